@@ -1,0 +1,42 @@
+#pragma once
+// An exact running sum of doubles. Values are added into a fixed-point accumulator wide enough for
+// every finite double, so adding and removing are exact and Value() is the true sum rounded once
+// to the nearest double (ties to even). A sliding window can therefore add values as they enter
+// and remove them as they leave without the drift of a floating-point running sum: its value
+// depends only on which values are in the window, not on the history of the window.
+//
+// Infinities and NaN are counted rather than accumulated, so removing an infinity that was added
+// restores the finite sum; while any NaN, or infinities of both signs, are in the sum it is NaN.
+#include <array>
+#include <cstdint>
+
+namespace Vorlen::Utilities {
+
+class ExactSum {
+public:
+    void Add(double value) { Accumulate(value, 1); }
+    // Takes back a value added before (for finite values the same as adding its negation).
+    void Remove(double value) { Accumulate(value, -1); }
+    void Clear();
+    double Value() const;
+
+private:
+    // 32-bit digits in 64-bit signed limbs: carries are folded in lazily, long before a limb
+    // could overflow. Limb 0 holds the bits of 2^-1074 (the smallest subnormal) upwards; 70 limbs
+    // reach far beyond the largest double, so even sums of billions of huge values stay exact.
+    static constexpr int LimbBits = 32;
+    static constexpr int LimbCount = 70;
+    // Each operation adds less than 2^34 to a limb: normalise well before 2^63 could be reached.
+    static constexpr std::uint32_t OperationsBeforeCarry = 1u << 28;
+
+    void Accumulate(double value, int sign);
+    static void Normalize(std::array<std::int64_t, LimbCount>& limbs);
+
+    std::array<std::int64_t, LimbCount> limbs{};
+    std::int64_t nanCount = 0;
+    std::int64_t positiveInfinities = 0;
+    std::int64_t negativeInfinities = 0;
+    std::uint32_t operationsSinceCarry = 0;
+};
+
+} // namespace Vorlen::Utilities
