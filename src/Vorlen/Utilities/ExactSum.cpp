@@ -1,5 +1,6 @@
 #include "Vorlen/Utilities/ExactSum.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -14,6 +15,8 @@ constexpr std::uint64_t DigitMask = 0xFFFFFFFFull;
 
 void ExactSum::Clear() {
     limbs.fill(0);
+    lowest = LimbCount;
+    highest = -1;
     nanCount = positiveInfinities = negativeInfinities = 0;
     operationsSinceCarry = 0;
 }
@@ -48,16 +51,18 @@ void ExactSum::Accumulate(double value, int sign) {
     limbs[limb] += s * static_cast<std::int64_t>(low & DigitMask);
     limbs[limb + 1] += s * static_cast<std::int64_t>((low >> 32) + (high & DigitMask));
     limbs[limb + 2] += s * static_cast<std::int64_t>(high >> 32);
+    lowest = std::min(lowest, limb);
+    highest = std::max(highest, limb + 2);
     if (++operationsSinceCarry >= OperationsBeforeCarry) {
-        Normalize(limbs);
+        int top = std::min(highest + 1, LimbCount - 1);
+        Normalize(limbs, lowest, top);
+        highest = top;
         operationsSinceCarry = 0;
     }
 }
 
-// Moves carries upwards so that every limb but the top one lies in [0, 2^32); the top limb keeps
-// the sign of the whole sum.
-void ExactSum::Normalize(std::array<std::int64_t, LimbCount>& digits) {
-    for (int i = 0; i + 1 < LimbCount; ++i) {
+void ExactSum::Normalize(std::array<std::int64_t, LimbCount>& digits, int low, int top) {
+    for (int i = low; i < top; ++i) {
         std::int64_t carry = digits[i] >> LimbBits; // arithmetic shift: rounds towards -infinity
         digits[i] -= carry * (std::int64_t{1} << LimbBits);
         digits[i + 1] += carry;
@@ -74,23 +79,31 @@ double ExactSum::Value() const {
     if (negativeInfinities > 0) {
         return -std::numeric_limits<double>::infinity();
     }
-    std::array<std::int64_t, LimbCount> digits = limbs;
-    Normalize(digits);
-    bool negative = digits[LimbCount - 1] < 0;
-    if (negative) {
-        for (auto& d : digits) {
-            d = -d;
-        }
-        Normalize(digits);
-    }
-    int top = LimbCount - 1;
-    while (top >= 0 && digits[top] == 0) {
-        --top;
-    }
-    if (top < 0) {
+    if (highest < 0) {
         return 0.0;
     }
-    auto digit = [&](int i) { return i >= 0 ? static_cast<std::uint64_t>(digits[i]) : 0ull; };
+    // Limbs outside [lowest, highest] are zero; one more above takes the carry and the sign.
+    const int low = lowest;
+    const int signLimb = std::min(highest + 1, LimbCount - 1);
+    std::array<std::int64_t, LimbCount> digits;
+    std::fill(digits.begin() + low, digits.begin() + signLimb + 1, 0);
+    std::copy(limbs.begin() + low, limbs.begin() + highest + 1, digits.begin() + low);
+    Normalize(digits, low, signLimb);
+    bool negative = digits[signLimb] < 0;
+    if (negative) {
+        for (int i = low; i <= signLimb; ++i) {
+            digits[i] = -digits[i];
+        }
+        Normalize(digits, low, signLimb);
+    }
+    int top = signLimb;
+    while (top >= low && digits[top] == 0) {
+        --top;
+    }
+    if (top < low) {
+        return 0.0;
+    }
+    auto digit = [&](int i) { return i >= low ? static_cast<std::uint64_t>(digits[i]) : 0ull; };
     std::uint64_t d2 = digit(top);
     std::uint64_t d1 = digit(top - 1);
     std::uint64_t d0 = digit(top - 2);
@@ -99,7 +112,7 @@ double ExactSum::Value() const {
     // so they are folded into one sticky bit (64 bits leave 11 below the 53 a double keeps).
     std::uint64_t window = (((d2 << 32) | d1) << (32 - width)) | (d0 >> width);
     bool sticky = (d0 & ((1ull << width) - 1)) != 0;
-    for (int i = top - 3; i >= 0 && !sticky; --i) {
+    for (int i = top - 3; i >= low && !sticky; --i) {
         sticky = digits[i] != 0;
     }
     if (sticky) {

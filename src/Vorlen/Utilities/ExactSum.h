@@ -26,13 +26,20 @@ private:
     // reach far beyond the largest double, so even sums of billions of huge values stay exact.
     static constexpr int LimbBits = 32;
     static constexpr int LimbCount = 70;
-    // Each operation adds less than 2^34 to a limb: normalise well before 2^63 could be reached.
-    static constexpr std::uint32_t OperationsBeforeCarry = 1u << 28;
+    // Each operation adds less than 2^33 to a limb: normalising every 2^20 operations keeps the
+    // limbs far below 2^63 at a cost that is lost in the noise.
+    static constexpr std::uint32_t OperationsBeforeCarry = 1u << 20;
 
     void Accumulate(double value, int sign);
-    static void Normalize(std::array<std::int64_t, LimbCount>& limbs);
+    // Moves carries upwards through limbs [low, top) so that each lies in [0, 2^32); limb `top`
+    // keeps the sign of the whole sum.
+    static void Normalize(std::array<std::int64_t, LimbCount>& limbs, int low, int top);
 
     std::array<std::int64_t, LimbCount> limbs{};
+    // The limbs touched since the last Clear(): only they (and one above for the carry) take
+    // part in normalising, which keeps Value() cheap for values of similar size.
+    int lowest = LimbCount;
+    int highest = -1;
     std::int64_t nanCount = 0;
     std::int64_t positiveInfinities = 0;
     std::int64_t negativeInfinities = 0;

@@ -105,3 +105,20 @@ TEST(ExactSumTests, DoesNotDependOnTheOrderOfTheValues) {
     shuffled.Clear();
     EXPECT_EQ(shuffled.Value(), 0.0);
 }
+
+TEST(ExactSumTests, MillionsOfValuesStayExact) {
+    // Enough additions to pass the accumulator's periodic carry step several times.
+    const double x = 1.0 + std::ldexp(1.0, -52); // every mantissa bit counts
+    ExactSum sum;
+    for (int i = 0; i < 3000000; ++i) {
+        sum.Add(x);
+    }
+    // 3e6 x = 3e6 + 6.7e-10, and the nearest double is one unit (2^-31) above 3e6.
+    EXPECT_EQ(sum.Value(), std::nextafter(3e6, 4e6));
+    for (int i = 0; i < 3000000; ++i) {
+        sum.Remove(x);
+    }
+    EXPECT_EQ(sum.Value(), 0.0);
+    sum.Add(-x);
+    EXPECT_EQ(sum.Value(), -x);
+}

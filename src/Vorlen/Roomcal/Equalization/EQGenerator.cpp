@@ -1,7 +1,9 @@
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 
 #include "Vorlen/Errors.h"
+#include "Vorlen/Utilities/FFTCache.h"
 #include "Vorlen/Utilities/Files.h"
+#include "Vorlen/Utilities/Measurements.h"
 #include "Vorlen/Utilities/NumberText.h"
 
 #include <algorithm>
@@ -201,6 +203,49 @@ Equalizer Fade(const Equalizer& low, const Equalizer& high, double transitionFre
     }
     bands.insert(bands.end(), highBands.begin() + m, highBands.end());
     return Equalizer(std::move(bands), true);
+}
+
+std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate) {
+    return GetConvolution(eq, sampleRate, 1024, 1.0f, std::nullopt);
+}
+
+std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int length) {
+    return GetConvolution(eq, sampleRate, length, 1.0f, std::nullopt);
+}
+
+std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int length, float gain) {
+    return GetConvolution(eq, sampleRate, length, gain, std::nullopt);
+}
+
+std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int length, float gain,
+                                  std::optional<std::span<const Utilities::Complex>> initial) {
+    using Utilities::Complex;
+    if (length <= 0 || length > (1 << 29)) {
+        throw std::out_of_range("The parameter length must be between 1 and 2^29.");
+    }
+    const std::size_t transformLength = 2 * static_cast<std::size_t>(length);
+    if (initial && initial->size() < transformLength) {
+        throw std::out_of_range("The parameter initial must hold 2 * length bins.");
+    }
+    // The wanted magnitude: flat `gain`, or the magnitudes of `initial` times `gain`, shaped by the
+    // curve; Apply also mirrors the upper half so the response is real.
+    std::vector<Complex> spectrum(transformLength);
+    for (std::size_t i = 0; i < transformLength; ++i) {
+        spectrum[i] = Complex(initial ? (*initial)[i].Magnitude() * gain : gain, 0.0f);
+    }
+    eq.Apply(spectrum, sampleRate);
+    {
+        // A cache of our own: calls may run on several threads at once. Its native handle (if any)
+        // and its twiddle references go when this scope ends, also by an exception.
+        Utilities::ThreadSafeFFTCache cache(static_cast<int>(transformLength));
+        struct Release {
+            Utilities::FFTCache& cache;
+            ~Release() { cache.Dispose(); }
+        } release{cache};
+        Utilities::Measurements::MinimumPhaseSpectrum(spectrum, cache);
+        Utilities::Measurements::InPlaceIFFT(spectrum, cache);
+    }
+    return Utilities::Measurements::GetRealPartHalf(spectrum);
 }
 
 Equalizer FromEqualizerAPO(std::string_view line) {

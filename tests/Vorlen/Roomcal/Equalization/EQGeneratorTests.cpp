@@ -2,7 +2,9 @@
 
 #include "Support/TempDir.h"
 #include "Vorlen/Errors.h"
+#include "Vorlen/Utilities/FFTCache.h"
 #include "Vorlen/Utilities/Files.h"
+#include "Vorlen/Utilities/Measurements.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +232,110 @@ TEST(EQGeneratorTests, CalibrationTextAndFilesAreSortedByFrequency) {
     EXPECT_EQ(EQGenerator::FromCalibration(std::span<const float>(pairs)).Bands(), expected);
     const float odd[] = {1000, 0.5f, 20};
     EXPECT_THROW(EQGenerator::FromCalibration(std::span<const float>(odd)), std::invalid_argument);
+}
+
+// ---- minimum-phase FIR -----------------------------------------------------------------------
+
+namespace {
+
+// |H| in dB of the taps at bin k of a transform over 2 * taps samples (the design grid).
+std::vector<double> MagnitudeResponse(const std::vector<float>& taps) {
+    std::vector<Vorlen::Utilities::Complex> padded(2 * taps.size());
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        padded[i] = Vorlen::Utilities::Complex(taps[i]);
+    }
+    Vorlen::Utilities::Measurements::InPlaceFFT(padded);
+    std::vector<double> response(taps.size() + 1);
+    for (std::size_t k = 0; k < response.size(); ++k) {
+        response[k] = Db(padded[k].Magnitude());
+    }
+    return response;
+}
+
+} // namespace
+
+TEST(EQGeneratorTests, ConvolutionOfAFlatCurveIsAUnitImpulse) {
+    struct Case {
+        const char* name;
+        Equalizer curve;
+        int length;
+        float gain;
+        float expectedPeak;
+    };
+    const Case cases[] = {
+        {"flat 0 dB", Curve({{20, 0}, {20000, 0}}), 1024, 1.0f, 1.0f},
+        {"no bands", Equalizer(), 64, 1.0f, 1.0f},
+        {"gain", Curve({{1000, 0}}), 256, 0.5f, 0.5f},
+        {"flat +6.0206 dB", Curve({{1000, Db(2)}}), 128, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> taps = EQGenerator::GetConvolution(c.curve, 48000, c.length, c.gain);
+        ASSERT_EQ(taps.size(), static_cast<std::size_t>(c.length)) << c.name;
+        EXPECT_NEAR(taps[0], c.expectedPeak, 1e-5f) << c.name;
+        for (std::size_t i = 1; i < taps.size(); ++i) {
+            ASSERT_NEAR(taps[i], 0.0f, 1e-5f) << c.name << ", sample " << i;
+        }
+    }
+    std::vector<float> defaults = EQGenerator::GetConvolution(Curve({{100, 0}}), 44100);
+    EXPECT_EQ(defaults.size(), 1024u);
+    EXPECT_NEAR(defaults[0], 1.0f, 1e-5f);
+}
+
+TEST(EQGeneratorTests, ConvolutionHasTheRequestedMagnitudeResponse) {
+    const int sampleRate = 48000;
+    const int length = 8192;
+    // A bass boost, a dip and a treble roll-off: the kind of correction an export carries.
+    Equalizer curve = Curve({{20, 6}, {80, 6}, {300, -4}, {1000, 0}, {4000, 2}, {12000, -3}, {20000, -12}});
+    curve.Smooth(1.0 / 3); // a gentle shape, so the truncated minimum-phase response is exact enough
+    std::vector<float> taps = EQGenerator::GetConvolution(curve, sampleRate, length);
+    std::vector<double> response = MagnitudeResponse(taps);
+    double binWidth = static_cast<double>(sampleRate) / (2 * length);
+    for (std::size_t k = 1; k < response.size(); ++k) {
+        double frequency = static_cast<double>(k) * binWidth;
+        if (frequency < 20) {
+            continue;
+        }
+        ASSERT_NEAR(response[k], curve[frequency], 0.005) << frequency << " Hz";
+    }
+    // Minimum phase: the energy comes first.
+    double total = 0, early = 0;
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        double energy = static_cast<double>(taps[i]) * taps[i];
+        total += energy;
+        if (i < taps.size() / 16) {
+            early += energy;
+        }
+    }
+    EXPECT_GT(early / total, 0.999);
+}
+
+TEST(EQGeneratorTests, ConvolutionTakesOnlyTheMagnitudesOfTheInitialSpectrum) {
+    const int length = 256;
+    std::vector<Vorlen::Utilities::Complex> initial(2 * length);
+    for (std::size_t i = 0; i < initial.size(); ++i) {
+        double phase = 0.37 * static_cast<double>(i * i);
+        initial[i] = Vorlen::Utilities::Complex(static_cast<float>(2 * std::cos(phase)), static_cast<float>(2 * std::sin(phase)));
+    }
+    std::vector<float> taps = EQGenerator::GetConvolution(Curve({{100, 0}}), 48000, length, 0.5f,
+                                                          std::span<const Vorlen::Utilities::Complex>(initial));
+    EXPECT_NEAR(taps[0], 1.0f, 1e-5f);
+    for (std::size_t i = 1; i < taps.size(); ++i) {
+        ASSERT_NEAR(taps[i], 0.0f, 1e-5f) << i;
+    }
+    std::span<const Vorlen::Utilities::Complex> tooShort(initial.data(), initial.size() - 1);
+    EXPECT_THROW(EQGenerator::GetConvolution(Curve({{100, 0}}), 48000, length, 1.0f, tooShort), std::out_of_range);
+}
+
+TEST(EQGeneratorTests, ConvolutionReleasesItsTransformCache) {
+    // Transform levels 0..10 serve a 2048-point transform; no cache may keep them referenced.
+    std::vector<int> before;
+    for (int level = 0; level < 12; ++level) {
+        before.push_back(Vorlen::Utilities::FFTCache::ReferenceCount(level));
+    }
+    EQGenerator::GetConvolution(Curve({{100, 0}, {1000, -6}}), 48000, 1024);
+    EXPECT_THROW(EQGenerator::GetConvolution(Curve({{100, 0}}), 48000, 1000), std::invalid_argument); // 2000 points
+    EXPECT_THROW(EQGenerator::GetConvolution(Curve({{100, 0}}), 48000, 0), std::out_of_range);
+    for (int level = 0; level < 12; ++level) {
+        EXPECT_EQ(Vorlen::Utilities::FFTCache::ReferenceCount(level), before[static_cast<std::size_t>(level)]) << level;
+    }
 }
