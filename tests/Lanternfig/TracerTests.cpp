@@ -2,12 +2,12 @@
 
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Support/TempDir.h"
+#include "Support/TextPattern.h"
 #include "Vorlen/Channels/ReferenceChannel.h"
 #include "Vorlen/Utilities/Files.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -197,16 +197,22 @@ TEST_F(TracerTests, ConcurrentLinesStayWhole) {
     }
     std::vector<std::string> lines = StopAndRead(file);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(threads * linesPerThread * 3));
-    const std::regex info(R"(\[Info\]    (\d) (\d+) x{300})");
-    const std::regex entry(R"(\[Entry\]   TracerTestSubjects\.Slideshow\.NextSlide\((True|False)\))");
+    const std::string infoStart = "[Info]    ";
+    const std::string infoEnd = " " + payload;
+    const std::string entryTrue = "[Entry]   TracerTestSubjects.Slideshow.NextSlide(True)";
+    const std::string entryFalse = "[Entry]   TracerTestSubjects.Slideshow.NextSlide(False)";
     const std::string exit = "[Exit]    TracerTestSubjects.Slideshow.NextSlide";
-    std::set<std::pair<int, int>> seen;
+    std::set<std::string> seen;
     for (const std::string& line : lines) {
-        std::smatch match;
-        if (std::regex_match(line, match, info)) {
-            seen.emplace(std::stoi(match[1]), std::stoi(match[2]));
+        if (line.rfind(infoStart, 0) == 0) {
+            // "[Info]    <thread> <line> <payload>"
+            ASSERT_GT(line.size(), infoStart.size() + infoEnd.size()) << line;
+            ASSERT_EQ(line.compare(line.size() - infoEnd.size(), infoEnd.size(), infoEnd), 0) << line;
+            std::string numbers = line.substr(infoStart.size(), line.size() - infoStart.size() - infoEnd.size());
+            ASSERT_TRUE(TestSupport::MatchesPattern(numbers, "# " + std::string(numbers.size() - 2, '#'))) << line;
+            seen.insert(numbers);
         } else {
-            ASSERT_TRUE(std::regex_match(line, entry) || line == exit) << line;
+            ASSERT_TRUE(line == entryTrue || line == entryFalse || line == exit) << line;
         }
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(threads * linesPerThread));
@@ -249,9 +255,7 @@ TEST_F(TracerTests, EnablingOpensATimeStampedFileInTheDataDirectory) {
     std::optional<std::filesystem::path> file = Tracer::CurrentFile();
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->parent_path(), dir.path());
-    EXPECT_TRUE(std::regex_match(file->filename().string(),
-                                 std::regex(R"(execution_\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.log)")))
-        << *file;
+    EXPECT_TRUE(TestSupport::MatchesPattern(file->filename().string(), "execution_####-##-##-##-##-##.log")) << *file;
     Tracer::LogInfo("one");
     component.OnDisable();
     EXPECT_FALSE(Tracer::IsTracing());

@@ -3,11 +3,11 @@
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Tracer.h"
 #include "Support/TempDir.h"
+#include "Support/TextPattern.h"
 #include "Vorlen/Utilities/Files.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 
 namespace {
@@ -41,8 +41,7 @@ TEST_F(ErrorHandlingTests, BlockLayout) {
     EXPECT_EQ(ErrorHandling::FormatDump("01/05/2024 09:03:07", "boom {0}", "   at A\n   at B"),
               "01/05/2024 09:03:07: boom {0}\n   at A\n   at B\n\n");
     EXPECT_EQ(ErrorHandling::FormatDump("01/05/2024 09:03:07", "boom", ""), "01/05/2024 09:03:07: boom\n\n\n");
-    EXPECT_TRUE(std::regex_match(ErrorHandling::GeneralDateTimeNow(),
-                                 std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(TestSupport::MatchesPattern(ErrorHandling::GeneralDateTimeNow(), "##/##/#### ##:##:##"));
 }
 
 TEST_F(ErrorHandlingTests, DumpsAreAppendedAsBlocks) {
@@ -59,9 +58,7 @@ TEST_F(ErrorHandlingTests, DumpsAreAppendedAsBlocks) {
     for (std::size_t i = 0; i < 3; ++i) {
         const std::string& block = blocks[i + 1];
         std::string firstLine = block.substr(0, block.find('\n'));
-        EXPECT_TRUE(std::regex_match(firstLine, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d: )" +
-                                                           std::string(messages[i]))))
-            << firstLine;
+        EXPECT_TRUE(TestSupport::MatchesPattern(firstLine, "##/##/#### ##:##:##: " + std::string(messages[i]))) << firstLine;
     }
 }
 
