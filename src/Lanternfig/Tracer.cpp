@@ -193,10 +193,4 @@ std::string Tracer::CreatorName(std::string_view name) {
     return result;
 }
 
-Tracer::Function::~Function() {
-    if (!creator.empty() && IsTracing()) {
-        Log("Exit", creator);
-    }
-}
-
 } // namespace Lanternfig

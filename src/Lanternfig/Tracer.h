@@ -200,7 +200,11 @@ public:
         }
         explicit Function(const std::source_location& where = std::source_location::current())
             : Function(where, [] { return std::optional<std::string>(); }) {}
-        ~Function();
+        ~Function() {
+            if (!creator.empty() && IsTracing()) {
+                Log("Exit", creator);
+            }
+        }
         Function(const Function&) = delete;
         Function& operator=(const Function&) = delete;
 
