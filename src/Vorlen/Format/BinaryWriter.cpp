@@ -42,15 +42,23 @@ void BinaryWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void BinaryWriter::WriteRepeated(std::uint8_t value, std::uint64_t count) {
-    while (count > 0) {
-        if (used == buffer.size()) {
-            Flush();
-        }
-        auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size() - used));
-        std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(used), piece, value);
-        used += piece;
-        count -= piece;
+    // Top up the buffer first.
+    auto first = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size() - used));
+    std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(used), first, value);
+    used += first;
+    count -= first;
+    if (count == 0) {
+        return;
     }
+    // Then fill it once and hand the same bytes over as often as needed, so long runs (padding
+    // of gigabytes) cost one sink call per buffer and no refilling.
+    Flush();
+    std::fill(buffer.begin(), buffer.end(), value);
+    while (count >= buffer.size()) {
+        sink->Write(buffer.data(), buffer.size());
+        count -= buffer.size();
+    }
+    used = static_cast<std::size_t>(count);
 }
 
 std::uint64_t BinaryWriter::Position() {
