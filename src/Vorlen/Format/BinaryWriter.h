@@ -67,6 +67,15 @@ public:
     // `count` copies of one byte, without staging them all.
     void WriteRepeated(std::uint8_t value, std::uint64_t count);
 
+    // Direct access for bulk encoders: Room(n) makes at least n (at most the buffer size) bytes
+    // free and returns all free buffer bytes; the caller fills a prefix of them and reports how
+    // many with Advance(). Nothing else may be called in between.
+    std::span<std::uint8_t> Room(std::size_t bytes) {
+        Reserve(bytes);
+        return {buffer.data() + used, buffer.size() - used};
+    }
+    void Advance(std::size_t bytes) { used += bytes; }
+
     // The position of the next byte in the sink (buffered bytes included).
     std::uint64_t Position();
     void Seek(std::uint64_t position);

@@ -5,6 +5,7 @@
 #include "Vorlen/Format/Consts/RIFFWave.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -61,10 +62,17 @@ constexpr int maxLargeChunkEntries = static_cast<int>((maxRiffSize - ds64BaseSiz
 
 // The integer part of `scaled` (truncated toward zero) modulo 2^32, as the bit pattern of a
 // 32-bit integer. Within the int32 range this is the ordinary truncating conversion; beyond it
-// only the low bits survive, as with any narrowing integer conversion. The arithmetic is exact
-// in double: fmod of an integer-valued double is exact, and so is adding 2^32 to a negative
-// remainder. NaN and infinities have no integer part and give 0 (silence).
+// only the low bits survive, as with any narrowing integer conversion. A float-to-integer cast
+// outside the target range is undefined, so those values take exact double arithmetic instead:
+// fmod of an integer-valued double is exact, and so is adding 2^32 to a negative remainder. NaN
+// and infinities have no integer part and give 0 (silence).
 std::uint32_t TruncatedLowBits(float scaled) {
+    // -2^31 and 2^31, both exact in float.
+    constexpr float int32Low = -2147483648.0f;
+    constexpr float int32High = 2147483648.0f;
+    if (scaled >= int32Low && scaled < int32High) {
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled));
+    }
     if (!std::isfinite(scaled)) {
         return 0;
     }
@@ -77,32 +85,67 @@ std::uint32_t TruncatedLowBits(float scaled) {
 }
 
 template <BitDepth Bits>
-void Put(BinaryWriter& writer, float sample) {
+constexpr std::size_t sampleBytes = static_cast<std::size_t>(Bits) / 8;
+
+// One sample in its stored form at `out`, least significant byte first.
+template <BitDepth Bits>
+void Encode(std::uint8_t* out, float sample) {
     if constexpr (Bits == BitDepth::Int8) {
-        writer.WriteUInt8(static_cast<std::uint8_t>(TruncatedLowBits(sample * int8Scale) + int8Zero));
+        out[0] = static_cast<std::uint8_t>(TruncatedLowBits(sample * int8Scale) + int8Zero);
     } else if constexpr (Bits == BitDepth::Int16) {
-        writer.WriteUInt16(static_cast<std::uint16_t>(TruncatedLowBits(sample * int16Scale)));
+        std::uint32_t value = TruncatedLowBits(sample * int16Scale);
+        out[0] = static_cast<std::uint8_t>(value);
+        out[1] = static_cast<std::uint8_t>(value >> 8);
     } else if constexpr (Bits == BitDepth::Int24) {
-        writer.WriteUInt24(TruncatedLowBits(sample * int24Scale));
+        std::uint32_t value = TruncatedLowBits(sample * int24Scale);
+        out[0] = static_cast<std::uint8_t>(value);
+        out[1] = static_cast<std::uint8_t>(value >> 8);
+        out[2] = static_cast<std::uint8_t>(value >> 16);
     } else {
-        writer.WriteFloat(sample);
+        // The IEEE 754 bit pattern unchanged.
+        auto value = std::bit_cast<std::uint32_t>(sample);
+        out[0] = static_cast<std::uint8_t>(value);
+        out[1] = static_cast<std::uint8_t>(value >> 8);
+        out[2] = static_cast<std::uint8_t>(value >> 16);
+        out[3] = static_cast<std::uint8_t>(value >> 24);
     }
 }
 
+// Samples are encoded straight into the writer's buffer, a buffer-full at a time; the caller's
+// arrays are never copied.
 template <BitDepth Bits>
 void PutInterleaved(BinaryWriter& writer, const float* samples, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i) {
-        Put<Bits>(writer, samples[i]);
+    constexpr std::size_t size = sampleBytes<Bits>;
+    while (count > 0) {
+        std::span<std::uint8_t> room = writer.Room(size);
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(room.size() / size)));
+        std::uint8_t* out = room.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            Encode<Bits>(out + i * size, samples[i]);
+        }
+        writer.Advance(n * size);
+        samples += n;
+        count -= static_cast<std::int64_t>(n);
     }
 }
 
 template <BitDepth Bits>
 void PutPlanar(BinaryWriter& writer, std::span<const std::vector<float>> samples, std::int64_t from, std::int64_t to) {
+    constexpr std::size_t size = sampleBytes<Bits>;
+    std::span<std::uint8_t> room;
+    std::size_t at = 0;
     for (std::int64_t position = from; position < to; ++position) {
         for (const std::vector<float>& channel : samples) {
-            Put<Bits>(writer, channel[static_cast<std::size_t>(position)]);
+            if (room.size() - at < size) {
+                writer.Advance(at);
+                room = writer.Room(size);
+                at = 0;
+            }
+            Encode<Bits>(room.data() + at, channel[static_cast<std::size_t>(position)]);
+            at += size;
         }
     }
+    writer.Advance(at);
 }
 
 template <typename Action>
