@@ -19,7 +19,7 @@ namespace {
 
 // Largest value of a 32-bit RIFF size field; larger files need RF64.
 constexpr std::uint64_t maxRiffSize = 0xFFFFFFFFu;
-// A RIFF size at or above this announces "see ds64" instead of a size.
+// Largest RIFF size a plain file announces; the next value, 0xFFFFFFFF, means "see ds64".
 constexpr std::uint64_t riffSizeLimit = 0xFFFFFFFEu;
 // Written in place of any 32-bit size that lives in the ds64 chunk.
 constexpr std::uint32_t sizeInDs64 = 0xFFFFFFFFu;
@@ -35,6 +35,8 @@ constexpr std::uint32_t ds64BaseSize = 28;
 constexpr std::uint32_t ds64EntrySize = 12;
 // Size of a chunk header: id (4) and 32-bit size (4).
 constexpr std::uint32_t chunkHeaderSize = 8;
+// Offset of the RIFF size field: after "RIFF".
+constexpr std::uint64_t riffSizeOffset = 4;
 // Offset of the ds64 chunk (or the JUNK reserving its room): after "RIFF", size and "WAVE".
 constexpr std::uint64_t ds64Offset = 12;
 // Format tag WAVE_FORMAT_PCM.
@@ -49,9 +51,11 @@ constexpr std::uint16_t extensionSize = 22;
 constexpr std::uint8_t subFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 // 8-bit WAVE samples are unsigned: this is the zero line.
 constexpr std::uint8_t int8Zero = 128;
-// Full scale of the integer formats: 1.0 becomes these values.
+// Full scale of 8-bit samples: 1.0 becomes 127 (before the zero line is added).
 constexpr float int8Scale = 127.0f;
+// Full scale of 16-bit samples: 1.0 becomes 32767.
 constexpr float int16Scale = 32767.0f;
+// Full scale of 24-bit samples: 1.0 becomes 8388607 (exact in float, below 2^24).
 constexpr float int24Scale = static_cast<float>(Consts::BitConversions::int24Max);
 // The channel count field is 16 bits wide.
 constexpr int maxChannelCount = 0xFFFF;
@@ -426,7 +430,7 @@ void RIFFWaveWriter::Dispose() {
                                     "MaxLargeChunks before writing the header.");
     } else if (headerWritten && chunksAdded && riffSize != announcedRiffSize) {
         // Chunks after the data are not in the size the header announced.
-        writer.Seek(4);
+        writer.Seek(riffSizeOffset);
         writer.WriteUInt32(static_cast<std::uint32_t>(riffSize));
     }
     writer.Close();
