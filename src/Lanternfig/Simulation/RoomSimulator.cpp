@@ -416,7 +416,8 @@ RoomSimulator::RoomSimulator(std::uint64_t seed, RoomSimulatorOptions options) :
 }
 
 SimulatedMeasurement RoomSimulator::Simulate(std::span<const ReferenceChannel> channels) const {
-    SimulatedMeasurement result{room, {}};
+    SimulatedMeasurement result;
+    result.Room = room;
     result.Loudspeakers.reserve(channels.size());
     const std::vector<double>& grid = GridFrequencies();
 

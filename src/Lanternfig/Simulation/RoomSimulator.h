@@ -122,6 +122,9 @@ struct SimulatedLoudspeaker {
 
 struct SimulatedMeasurement {
     SimulatedRoom Room;
+    // The simulated microphone is ideal, so the curves are what a calibrated measurement stores:
+    // the value for each channel's Calibrated flag (which also offers every export target).
+    bool Calibrated = true;
     // One per channel given, in the same order.
     std::vector<SimulatedLoudspeaker> Loudspeakers;
 };
@@ -144,7 +147,8 @@ public:
 
     // One loudspeaker per channel, in the given order (an empty list gives none). Any channel
     // value is accepted: positions without a loudspeaker direction (unnamed, data or undefined
-    // values) are spread evenly round the listener.
+    // values) are spread evenly round the listener. Changes nothing, so several threads may
+    // simulate with one simulator at once.
     SimulatedMeasurement Simulate(std::span<const Vorlen::Channels::ReferenceChannel> channels) const;
 
     // The loudspeaker family of a channel.
