@@ -46,15 +46,39 @@ std::vector<double> RoomComputation::Smooth(const std::vector<double>& gains, co
     if (halfWidth.size() != n) {
         throw std::invalid_argument("halfWidth must have one entry per band");
     }
-    // Prefix sums: the window mean is one subtraction per band.
-    std::vector<double> prefix(n + 1, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] + gains[i];
+    // Prefix sums of y_j and j * y_j: every window's sums in constant time.
+    std::vector<double> sumY(n + 1, 0.0);
+    std::vector<double> sumJY(n + 1, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        sumY[j + 1] = sumY[j] + gains[j];
+        sumJY[j + 1] = sumJY[j] + static_cast<double>(j) * gains[j];
     }
     std::vector<double> out(n);
     for (std::size_t i = 0; i < n; ++i) {
-        std::size_t h = std::min({halfWidth[i], i, n - 1 - i});
-        out[i] = (prefix[i + h + 1] - prefix[i - h]) / static_cast<double>(2 * h + 1);
+        std::size_t h = halfWidth[i];
+        std::size_t a = i >= h ? i - h : 0;
+        std::size_t b = std::min(n - 1, i + h);
+        double m = static_cast<double>(b - a + 1);
+        double sy = sumY[b + 1] - sumY[a];
+        if (a + h == i && i + h == b) {
+            out[i] = sy / m; // the whole window: its mean
+            continue;
+        }
+        // A window cut by an end of the grid: the least-squares line through what remains,
+        // evaluated at band i (x = j - i), so a slope stays a slope and the smoothing does not
+        // fade towards the ends.
+        auto sumOfX = [](double from, double to) { return (to * (to + 1) - (from - 1) * from) / 2; };
+        auto sumOfX2 = [](double from, double to) {
+            auto s = [](double k) { return k * (k + 1) * (2 * k + 1) / 6; };
+            return from >= 0 ? s(to) - s(from - 1) : (to >= 0 ? s(to) + s(-from) : s(-from) - s(-to - 1));
+        };
+        double lo = static_cast<double>(a) - static_cast<double>(i);
+        double hi = static_cast<double>(b) - static_cast<double>(i);
+        double sx = sumOfX(lo, hi);
+        double sxx = sumOfX2(lo, hi);
+        double sxy = (sumJY[b + 1] - sumJY[a]) - static_cast<double>(i) * sy;
+        double denominator = m * sxx - sx * sx;
+        out[i] = denominator > 0 ? (sy * sxx - sx * sxy) / denominator : sy / m;
     }
     return out;
 }

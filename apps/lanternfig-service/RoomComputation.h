@@ -9,8 +9,9 @@
 //                octave in the bass to 1/2 octave in the treble: MLP + filter follows the room
 //                curve where correction makes sense (modes, the loudspeaker's own response) and does
 //                not chase the seat's fine comb structure at high frequencies.
-// Smoothing is the mean of the dB gains over a window centred on each band; near the ends the
-// window shrinks symmetrically, so a slope stays a slope up to the last band.
+// Smoothing is the mean of the dB gains over a window centred on each band; where the window runs
+// past an end of the grid, the least-squares line through the part that remains is evaluated at
+// the band instead, so a slope stays a slope up to the last band and the smoothing does not fade.
 #include <cstddef>
 #include <vector>
 
@@ -40,7 +41,8 @@ public:
     static double Frequency(std::size_t index, std::size_t count);
     // Full width, in octaves, of the filter's smoothing window at `frequency`.
     static double FilterOctaves(double frequency);
-    // Mean over a window of `halfWidth[i]` bands on either side of band i (shrunk at the ends).
+    // Mean over a window of `halfWidth[i]` bands on either side of band i; a line fit where the
+    // window is cut by an end.
     static std::vector<double> Smooth(const std::vector<double>& gains, const std::vector<std::size_t>& halfWidth);
 };
 
