@@ -1,0 +1,119 @@
+#pragma once
+// Small servers on the loopback interface for client tests: a scripted HTTP(S) server that records
+// what it receives, and a socket that accepts connections but never answers. Needs cpp-httplib
+// (compiled with its pkg-config flags).
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TestSupport {
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string target; // path and query as sent
+    httplib::Params params;
+    std::string body;
+    std::string contentType;
+    std::string userAgent;
+    httplib::MultipartFormDataMap files;
+};
+
+// Answers every GET and POST with the handler's response and records each request.
+class ScriptedServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    explicit ScriptedServer(Handler handler) : ScriptedServer(std::make_unique<httplib::Server>(), std::move(handler)) {}
+    ScriptedServer(std::unique_ptr<httplib::Server> server, Handler handler)
+        : server(std::move(server)), handler(std::move(handler)) {
+        auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                requests.push_back(RecordedRequest{req.method, req.path, req.target, req.params, req.body,
+                                                   req.get_header_value("Content-Type"),
+                                                   req.get_header_value("User-Agent"), req.files});
+            }
+            this->handler(req, res);
+        };
+        this->server->Get(".*", serve);
+        this->server->Post(".*", serve);
+        port = this->server->bind_to_any_port("127.0.0.1");
+        if (port <= 0) {
+            throw std::runtime_error("no loopback port");
+        }
+        thread = std::thread([this] { this->server->listen_after_bind(); });
+    }
+    ~ScriptedServer() {
+        server->stop();
+        thread.join();
+    }
+
+    std::string Base(const std::string& scheme = "http", const std::string& host = "127.0.0.1") const {
+        return scheme + "://" + host + ":" + std::to_string(port) + "/";
+    }
+    std::vector<RecordedRequest> Requests() {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+
+    int port = 0;
+
+private:
+    std::unique_ptr<httplib::Server> server;
+    Handler handler;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<RecordedRequest> requests;
+};
+
+// A listening TCP socket that never accepts: the kernel completes the handshake, the request is
+// sent, and no answer ever comes.
+class SilentServer {
+public:
+    explicit SilentServer(const char* address = "127.0.0.1") {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = 0;
+        ::inet_pton(AF_INET, address, &addr.sin_addr);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+            throw std::runtime_error("cannot listen");
+        }
+        socklen_t length = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+        port = ntohs(addr.sin_port);
+    }
+    ~SilentServer() { ::close(fd); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    // Whether a connection is waiting in the backlog (takes it).
+    bool TakeConnection() {
+        int client = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client < 0) {
+            return false;
+        }
+        ::close(client);
+        return true;
+    }
+
+    int port = 0;
+
+private:
+    int fd = -1;
+};
+
+} // namespace TestSupport
