@@ -109,6 +109,27 @@ std::string ResetForm(std::string_view token, std::string_view message) {
 
 const char* const invalidLink = "This link is not valid any more. Ask for a new one from the sign-in screen of the app.";
 
+// The request's parameters: its query, and for a form-URL-encoded POST the body's fields after
+// them. The body is read here rather than by the server library, which caps form bodies at 8 KiB
+// (a calc request with 2048 bands is about 30 KiB); the configured payload limit still applies.
+// Both are decoded by the same routine, so a GET and a POST of the same fields read alike.
+// False when the body could not be read (too large, or the connection failed).
+bool ReadParams(const httplib::Request& req, const httplib::ContentReader& reader, Params& params) {
+    params = req.params;
+    std::string body;
+    bool complete = reader([&](const char* data, std::size_t length) {
+        body.append(data, length);
+        return true;
+    });
+    if (!complete) {
+        return false;
+    }
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0 && !body.empty()) {
+        httplib::detail::parse_query_text(body, params);
+    }
+    return true;
+}
+
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -185,15 +206,15 @@ struct Service::Impl {
 
     // "fallback.php": without "path" the probe's answer; with "path" the endpoint it names, which
     // gets the request's other parameters.
-    void Fallback(const httplib::Request& req, httplib::Response& res) {
-        auto path = req.params.find("path");
-        if (path == req.params.end()) {
+    void Fallback(const httplib::Request& req, httplib::Response& res, const Params& all) {
+        auto path = all.find("path");
+        if (path == all.end()) {
             AnswerToken(res, endpoints.Fallback());
             return;
         }
         const std::string& endpoint = path->second;
         Params params;
-        for (const auto& [key, value] : req.params) {
+        for (const auto& [key, value] : all) {
             if (key != "path") {
                 params.emplace(key, value);
             }
@@ -216,10 +237,14 @@ struct Service::Impl {
         AnswerPage(res, ResetForm(token, ""));
     }
 
-    void ResetPost(const httplib::Request& req, httplib::Response& res) {
-        std::string token = req.get_param_value("token");
-        std::string password = req.get_param_value("password");
-        std::string again = req.get_param_value("password_again");
+    void ResetPost(httplib::Response& res, const Params& form) {
+        auto field = [&](const char* name) {
+            auto found = form.find(name);
+            return found == form.end() ? std::string() : found->second;
+        };
+        std::string token = field("token");
+        std::string password = field("password");
+        std::string again = field("password_again");
         if (!Accounts::IsWellFormedToken(token)) {
             AnswerPage(res, Page("Lanternfig password reset", std::string("<p>") + invalidLink + "</p>"));
             return;
@@ -246,22 +271,39 @@ struct Service::Impl {
     void Configure() {
         httplib::Server& s = *server;
         const std::string prefix = EscapeRegex(settings.pathPrefix);
+        // POST handlers read their own bodies (see ReadParams).
+        auto post = [&s](const std::string& pattern, std::function<void(const httplib::Request&, httplib::Response&, const Params&)> handle) {
+            s.Post(pattern, [handle](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                Params params;
+                if (!ReadParams(req, reader, params)) {
+                    if (res.status < 400) {
+                        res.status = 400;
+                    }
+                    return;
+                }
+                handle(req, res, params);
+            });
+        };
         auto token = [this](std::string (Endpoints::*call)(const Params&, std::string_view)) {
-            return [this, call](const httplib::Request& req, httplib::Response& res) {
-                AnswerToken(res, (endpoints.*call)(req.params, req.get_header_value("User-Agent")));
+            return [this, call](const httplib::Request& req, httplib::Response& res, const Params& params) {
+                AnswerToken(res, (endpoints.*call)(params, req.get_header_value("User-Agent")));
             };
         };
-        s.Post(prefix + "check\\.php", token(&Endpoints::Check));
-        s.Get(prefix + "check\\.php", token(&Endpoints::Check));
-        s.Post(prefix + "change\\.php", token(&Endpoints::Change));
-        s.Post(prefix + "calc\\.php", token(&Endpoints::Calc));
-        s.Post(prefix + "forgot\\.php", [this](const httplib::Request& req, httplib::Response& res) {
-            AnswerToken(res, endpoints.Forgot(req.params, req.get_header_value("User-Agent"), ResetPage()));
+        post(prefix + "check\\.php", token(&Endpoints::Check));
+        s.Get(prefix + "check\\.php", [this](const httplib::Request& req, httplib::Response& res) {
+            AnswerToken(res, endpoints.Check(req.params, req.get_header_value("User-Agent")));
         });
-        s.Get(prefix + "fallback\\.php", [this](const httplib::Request& req, httplib::Response& res) { Fallback(req, res); });
-        s.Post(prefix + "fallback\\.php", [this](const httplib::Request& req, httplib::Response& res) { Fallback(req, res); });
+        post(prefix + "change\\.php", token(&Endpoints::Change));
+        post(prefix + "calc\\.php", token(&Endpoints::Calc));
+        post(prefix + "forgot\\.php", [this](const httplib::Request& req, httplib::Response& res, const Params& params) {
+            AnswerToken(res, endpoints.Forgot(params, req.get_header_value("User-Agent"), ResetPage()));
+        });
+        s.Get(prefix + "fallback\\.php", [this](const httplib::Request& req, httplib::Response& res) { Fallback(req, res, req.params); });
+        post(prefix + "fallback\\.php", [this](const httplib::Request& req, httplib::Response& res, const Params& params) {
+            Fallback(req, res, params);
+        });
         s.Get(prefix + "reset", [this](const httplib::Request& req, httplib::Response& res) { ResetGet(req, res); });
-        s.Post(prefix + "reset", [this](const httplib::Request& req, httplib::Response& res) { ResetPost(req, res); });
+        post(prefix + "reset", [this](const httplib::Request&, httplib::Response& res, const Params& form) { ResetPost(res, form); });
 
         s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
             // An internal fault: the client's token for it on the client endpoints, a bare 500

@@ -39,17 +39,49 @@ public:
     explicit ScriptedServer(Handler handler) : ScriptedServer(std::make_unique<httplib::Server>(), std::move(handler)) {}
     ScriptedServer(std::unique_ptr<httplib::Server> server, Handler handler)
         : server(std::move(server)), handler(std::move(handler)) {
-        auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard lock(mutex);
-                requests.push_back(RecordedRequest{req.method, req.path, req.target, req.params, req.body,
-                                                   req.get_header_value("Content-Type"),
-                                                   req.get_header_value("User-Agent"), req.files});
-            }
-            this->handler(req, res);
+        auto record = [this](const httplib::Request& req, RecordedRequest recorded) {
+            recorded.method = req.method;
+            recorded.path = req.path;
+            recorded.target = req.target;
+            recorded.contentType = req.get_header_value("Content-Type");
+            recorded.userAgent = req.get_header_value("User-Agent");
+            std::lock_guard lock(mutex);
+            requests.push_back(std::move(recorded));
         };
-        this->server->Get(".*", serve);
-        this->server->Post(".*", serve);
+        this->server->Get(".*", [this, record](const httplib::Request& req, httplib::Response& res) {
+            RecordedRequest recorded;
+            recorded.params = req.params;
+            record(req, std::move(recorded));
+            this->handler(req, res);
+        });
+        // POST bodies are read here: the library's own form parsing stops at 8 KiB.
+        this->server->Post(".*", [this, record](const httplib::Request& req, httplib::Response& res,
+                                                const httplib::ContentReader& reader) {
+            RecordedRequest recorded;
+            recorded.params = req.params;
+            if (req.is_multipart_form_data()) {
+                httplib::MultipartFormDataMap::iterator current = recorded.files.end();
+                reader(
+                    [&](const httplib::MultipartFormData& part) {
+                        current = recorded.files.emplace(part.name, part);
+                        return true;
+                    },
+                    [&](const char* data, std::size_t length) {
+                        current->second.content.append(data, length);
+                        return true;
+                    });
+            } else {
+                reader([&](const char* data, std::size_t length) {
+                    recorded.body.append(data, length);
+                    return true;
+                });
+                if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+                    httplib::detail::parse_query_text(recorded.body, recorded.params);
+                }
+            }
+            record(req, std::move(recorded));
+            this->handler(req, res);
+        });
         port = this->server->bind_to_any_port("127.0.0.1");
         if (port <= 0) {
             throw std::runtime_error("no loopback port");

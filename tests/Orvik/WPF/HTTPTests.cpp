@@ -82,9 +82,10 @@ TEST_F(HTTPTest, MultipartSendsEachPartUnderItsNameByteForByte) {
 }
 
 TEST_F(HTTPTest, RawContentKeepsItsMediaType) {
-    ScriptedServer server([](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
-    EXPECT_EQ(HTTP::POST(server.Base() + "raw", HTTP::Content::Raw("{\"a\":1}", "application/json"), 5), "{\"a\":1}");
+    ScriptedServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("taken", "text/plain"); });
+    EXPECT_EQ(HTTP::POST(server.Base() + "raw", HTTP::Content::Raw("{\"a\":1}", "application/json"), 5), "taken");
     EXPECT_EQ(server.Requests().at(0).contentType, "application/json");
+    EXPECT_EQ(server.Requests().at(0).body, "{\"a\":1}");
     EXPECT_THROW(HTTP::Content::Raw("x", "text/plain\r\nX-Injected: 1"), std::invalid_argument);
 }
 
