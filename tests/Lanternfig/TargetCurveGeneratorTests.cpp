@@ -31,6 +31,12 @@ double RollingNearField(double f) {
     return 80;
 }
 
+// The same, falling from 6 kHz: its high roll-off (6540 Hz) lies below the 10 kHz that a filter
+// keeps in any case.
+double RollingAt6k(double f) {
+    return f > 6000 ? 80 - 24 * std::log2(f / 6000) : RollingNearField(f);
+}
+
 TEST(TargetCurveGeneratorTest, MeasuredCurvesAreResampledToTheWorkingGrid) {
     Equalizer nearField({Band(20, 1), Band(1000, 5), Band(10000, -3)}, true);
     TargetCurveGenerator generator(ReferenceChannel::FrontRight, &nearField, nullptr);
@@ -154,6 +160,8 @@ TEST(TargetCurveGeneratorTest, PostProcessingLimitsTheFilterToWhatTheChannelCanP
         {"upfiring", ReferenceChannel::TopFrontLeft, true, RollingNearField, 36, 37.5, 990, 999.999, 500, 10000},
         {"upfiring full range", ReferenceChannel::TopRearRight, true, Flat(80), 10, 10, 990, 999.999, 500, 10000},
         {"same height without the flag", ReferenceChannel::TopFrontLeft, false, Flat(80), 10, 10, 19900, 19999.999, 500, 10000},
+        // The fall above 6 kHz tilts the regression line and so lifts the low roll-off a little.
+        {"loudspeaker rolling off below 10 kHz", ReferenceChannel::FrontLeft, false, RollingAt6k, 36, 40.5, 9950, 9999.999, 500, 10000},
         {"unnamed channel marked upfiring", ReferenceChannel::Unknown, true, RollingNearField, 36, 37.5, 12900, 13200, 500, 10000},
         {"LFE", ReferenceChannel::ScreenLFE, false, RollingNearField, 10, 10, 248, 249.999, 50, 100},
     };
@@ -171,6 +179,46 @@ TEST(TargetCurveGeneratorTest, PostProcessingLimitsTheFilterToWhatTheChannelCanP
         EXPECT_LE(filter.EndFrequency(), c.lastHigh);
         EXPECT_NEAR(MeanGain(filter, c.referenceStart, c.referenceEnd), 0, 1e-9);
         EXPECT_LE(filter.Bands().front().Gain, 0);
+    }
+}
+
+// The range a near field supports: from its low roll-off to its high roll-off (at least maxLimit),
+// 3 dB under the regression line of the stable range: 30-100 Hz for the LFE, 100 Hz - 10 kHz else.
+TEST(TargetCurveGeneratorTest, LimitCutsToTheNearFieldsRolloffs) {
+    // Flat over 30-100 Hz, falling by 24 dB per octave below and by 6 dB per octave above.
+    auto nearField = [](double f) {
+        if (f < 30) {
+            return 80 - 24 * std::log2(30 / f);
+        }
+        return f > 100 ? 80 - 6 * std::log2(f / 100) : 80.0;
+    };
+    struct Case {
+        const char* what;
+        ReferenceChannel channel;
+        double minLimit, maxLimit; // 0: the channel's own
+        double firstLow, firstHigh, lastLow, lastHigh;
+    };
+    const Case cases[] = {
+        // 3 dB under the flat line at 30 / 2^(1/8) and at 100 * 2^(1/2) Hz.
+        {"LFE", ReferenceChannel::ScreenLFE, 0, 0, 27.2, 27.8, 140.5, 141.5},
+        // The line follows the fall above 100 Hz; it lies 3 dB over the flat part at 100 / 2^(1/2) Hz.
+        {"loudspeaker", ReferenceChannel::FrontLeft, 0, 0, 70.4, 71, 19900, 19999.999},
+        {"loudspeaker over the LFE's range", ReferenceChannel::FrontLeft, 30, 100, 27.2, 27.8, 140.5, 141.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetCurveGenerator generator(c.channel, DenseCurve(nearField), DenseCurve(Flat(70)));
+        Equalizer target = OnGrid(Flat(0));
+        if (c.maxLimit == 0) {
+            generator.Limit(target);
+        } else {
+            generator.Limit(target, c.minLimit, c.maxLimit);
+        }
+        ASSERT_FALSE(target.Bands().empty());
+        EXPECT_GE(target.StartFrequency(), c.firstLow);
+        EXPECT_LE(target.StartFrequency(), c.firstHigh);
+        EXPECT_GE(target.EndFrequency(), c.lastLow);
+        EXPECT_LE(target.EndFrequency(), c.lastHigh);
     }
 }
 
@@ -361,7 +409,10 @@ TEST(TargetCurveGeneratorExtensionsTest, AveragesArePowerAveragesOverTheBaseLaye
 }
 
 TEST(TargetCurveGeneratorExtensionsTest, RoomAverageIsSmoothedAtAnOctaveAndZeroAtOneKilohertz) {
-    auto room = [](double f) { return -std::log2(f / 1000) + Bell(f, 300, -15, 1.0 / 24); };
+    // A 6 dB fall at 300 Hz. An octave each side, the window of the band 3/4 octave above the fall
+    // still reaches a quarter octave below it: 20 log10((0.25 * 1 + 1.75 * 0.5) / 2) = -5.0 dB
+    // against -6 dB from 1 kHz up.
+    auto room = [](double f) { return f < 300 ? 0.0 : -6.0; };
     std::vector<TargetCurveGenerator> generators = {
         Processed(ReferenceChannel::FrontLeft, room, Flat(0)),
         Processed(ReferenceChannel::FrontRight, [&](double f) { return room(f) - 2; }, Flat(0)),
@@ -369,12 +420,9 @@ TEST(TargetCurveGeneratorExtensionsTest, RoomAverageIsSmoothedAtAnOctaveAndZeroA
     };
     Equalizer average = TargetCurveGeneratorExtensions::GetRoomAverage(generators);
     EXPECT_NEAR(average[1000], 0, 1e-12);
-    EXPECT_NEAR(average[100] - average[1000], 3.3, 0.5) << "the broad tilt stays";
-    for (const Band& band : average.Bands()) {
-        if (band.Frequency > 250 && band.Frequency < 350) {
-            ASSERT_GT(band.Gain - average[1000], -3) << "the narrow notch is smoothed away at " << band.Frequency;
-        }
-    }
+    EXPECT_NEAR(average[300 * std::pow(2, 0.75)], 20 * std::log10((0.25 + 1.75 * 0.5) / 2 / 0.5), 0.05);
+    EXPECT_NEAR(average[4000], 0, 1e-9);
+    EXPECT_NEAR(average[20], 6, 1e-9);
 
     generators.emplace_back(ReferenceChannel::SideLeft, nullptr, nullptr);
     EXPECT_THROW(TargetCurveGeneratorExtensions::GetRoomAverage(generators), Vorlen::InvalidOperationError);

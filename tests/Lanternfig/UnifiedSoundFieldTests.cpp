@@ -172,8 +172,13 @@ TEST(UnifiedSoundFieldTest, FiltersFadeFromTheGlobalFilterToTheirOwnAndArePostPr
         // No boost limit is reached, so post-processing only cuts the range and shifts the curve.
         ASSERT_LT(MaxGain(filter, 0, 1000), maxBoost);
         ASSERT_LT(MaxGain(filter, 1000, 1e9), 3);
-        EXPECT_LT(SpreadOfDifference(filter, source.GetGlobalFilter(field.RoomAverage()), 10, fadeStart * 0.999), 1e-9);
+        Equalizer global = source.GetGlobalFilter(field.RoomAverage());
+        EXPECT_LT(SpreadOfDifference(filter, global, 10, fadeStart * 0.999), 1e-9);
         EXPECT_LT(SpreadOfDifference(filter, *source.Filter(), fadeEnd, 20000), 1e-9);
+        // Both halves meet at 0 dB over 500-1000 Hz: the own filter is shifted there before the fade.
+        double globalOffset = filter[100] - global[100];
+        double ownOffset = filter[5000] - (*source.Filter())[5000];
+        EXPECT_NEAR(ownOffset - globalOffset, -MeanGain(*source.Filter(), 500, 1000), 1e-9);
         EXPECT_NEAR(MeanGain(filter, 500, 10000), 0, 1e-9);
         EXPECT_LT(filter.EndFrequency(), 20000);
     }
