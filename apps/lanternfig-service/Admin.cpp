@@ -119,8 +119,8 @@ int RunAdmin(const std::vector<std::string>& arguments, ServiceSettings settings
             if (password) {
                 sodium_memzero(password->data(), password->size());
             }
-            err << "No usable password was given (at least "
-                << NumberText::Format(static_cast<std::int64_t>(settings.minPasswordLength)) << " characters).\n";
+            err << "No password was given, or it is shorter than "
+                << NumberText::Format(static_cast<std::int64_t>(settings.minPasswordLength)) << " bytes.\n";
             return 1;
         }
         PasswordHasher hasher(settings.argon2Operations, settings.argon2MemoryKiB, settings.argon2Concurrency);

@@ -6,6 +6,8 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -398,7 +400,16 @@ void Service::Start() {
                                  NumberText::Format(static_cast<std::int64_t>(settings.port)) + ".");
     }
     impl->port = port;
-    impl->listener = std::thread([server = impl->server.get()] { server->listen_after_bind(); });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    impl->listener = std::thread([server = impl->server.get(), finished] {
+        server->listen_after_bind();
+        *finished = true;
+    });
+    // A stop before the accept loop runs would go unnoticed by it, and Stop would then wait
+    // forever: return only once it runs (or has ended).
+    while (!impl->server->is_running() && !*finished) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void Service::Stop() {

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,7 +88,14 @@ public:
         if (port <= 0) {
             throw std::runtime_error("no loopback port");
         }
-        thread = std::thread([this] { this->server->listen_after_bind(); });
+        thread = std::thread([this] {
+            this->server->listen_after_bind();
+            finished = true;
+        });
+        // stop() before the accept loop runs would be missed and the destructor would hang.
+        while (!this->server->is_running() && !finished) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     ~ScriptedServer() {
         server->stop();
@@ -107,6 +116,7 @@ private:
     std::unique_ptr<httplib::Server> server;
     Handler handler;
     std::thread thread;
+    std::atomic<bool> finished{false};
     std::mutex mutex;
     std::vector<RecordedRequest> requests;
 };
