@@ -290,12 +290,12 @@ TEST(RoomSimulatorTests, LfeNearFieldIsStoredAsTheMeasurementRunStoresIt) {
 TEST(RoomSimulatorTests, EveryLayoutAndEveryChannelValueSimulates) {
     using Lanternfig::Models::Layout;
     Layout::SetupLayouts(Lanternfig::Language::Locale::Active());
+    const std::vector<Layout> layouts = Layout::Layouts(); // a copy of the table: iterate one object
     std::vector<std::vector<ReferenceChannel>> lists;
-    for (const Layout& layout : Layout::Layouts()) {
+    for (const Layout& layout : layouts) {
         lists.push_back(layout.Channels());
     }
-    ASSERT_TRUE(std::any_of(Layout::Layouts().begin(), Layout::Layouts().end(),
-                            [](const Layout& l) { return l.Name() == "9.1.6"; }));
+    ASSERT_TRUE(std::any_of(layouts.begin(), layouts.end(), [](const Layout& l) { return l.Name() == "9.1.6"; }));
     // The unnamed-channel layout, every defined position (data channels included), a value that
     // names no position, and nothing at all.
     lists.emplace_back(128, Unknown);
