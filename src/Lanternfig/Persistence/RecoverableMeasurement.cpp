@@ -105,7 +105,7 @@ RecoverableMeasurement::RecoverableMeasurement(std::span<const ReferenceChannel>
     : RecoverableMeasurement(static_cast<int>(channels.size()), channels, loading) {}
 
 RecoverableMeasurement::RecoverableMeasurement(int channelCount, std::optional<std::span<const ReferenceChannel>> channels,
-                                               bool loading) {
+                                               [[maybe_unused]] bool loading) {
     LANTERNFIG_TRACE(channelCount);
     if (channelCount < 0) {
         throw std::out_of_range("channelCount must not be negative.");
@@ -136,11 +136,11 @@ RecoverableMeasurement::RecoverableMeasurement(int channelCount, std::optional<s
     }
     ownsFiles = true;
     Recover(channels);
-    // A complete recovery stays Done, also for a live measurement: it is the state right after the
-    // last capture, so the run goes on to its results with every capture kept, and Channel never
-    // names a position past the layout while Done is false. (Reopening at the last MLP instead
-    // would make the user capture it again before the results.)
-    (void)loading;
+    // A complete recovery stays Done for a live measurement as for the backup (so `loading` changes
+    // nothing here): it is the state right after the last capture, so the run goes on to its
+    // results with every capture kept, a redo (Forget) steps back to the last MLP, and Channel never
+    // names a position past the layout while Done is false. Reopening at the last MLP instead would
+    // make the user capture it again before reaching the results.
     status = nearFieldCurves.empty() || !nearFieldCurves[0] ? RecoveryStatus::NoRecovery : RecoveryStatus::Recovery;
 }
 

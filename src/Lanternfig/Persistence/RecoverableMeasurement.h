@@ -18,7 +18,9 @@
 // Channel names an existing position whenever Done is false. After a complete recovery the cursor
 // is where the last Store of the run left it: Done, at (N, near field). Nothing recovered is
 // dropped and the measurement goes on to its results; Forget from there steps back to the last MLP
-// capture, as after the last capture of an uninterrupted run.
+// capture, as after the last capture of an uninterrupted run. A screen that finds Done right after
+// construction therefore offers what it offers after a last capture: continue to the results
+// (GetGenerators) or redo. A layout without positions is Done from the start.
 //
 // Used on one thread (the frame loop).
 #include "Lanternfig/TargetCurveGenerator.h"
