@@ -32,12 +32,16 @@ struct Complex {
         return {a.Real * b.Real - a.Imaginary * b.Imaginary, a.Real * b.Imaginary + a.Imaginary * b.Real};
     }
     friend Complex operator*(Complex a, float b) { return {a.Real * b, a.Imaginary * b}; }
+    friend Complex operator*(float a, Complex b) { return {a * b.Real, a * b.Imaginary}; }
     friend Complex operator/(Complex a, Complex b) {
         float scale = 1.0f / (b.Real * b.Real + b.Imaginary * b.Imaginary);
         return {(a.Real * b.Real + a.Imaginary * b.Imaginary) * scale, (a.Imaginary * b.Real - a.Real * b.Imaginary) * scale};
     }
     Complex& operator+=(Complex b) { return *this = *this + b; }
     Complex& operator-=(Complex b) { return *this = *this - b; }
+    Complex& operator*=(Complex b) { return *this = *this * b; }
+    Complex& operator*=(float b) { return *this = *this * b; }
+    Complex& operator/=(Complex b) { return *this = *this / b; }
 
     void Multiply(Complex rhs) { *this = *this * rhs; }
     void Divide(Complex rhs) { *this = *this / rhs; }

@@ -3,6 +3,12 @@
 // 0..n-1 and serves every power-of-two transform up to N. Plain caches share one process-wide set
 // of scratch arrays (so their transforms must never overlap in time); ThreadSafeFFTCache has its
 // own, so separate instances may transform concurrently.
+//
+// Level i is the butterfly that combines two halves of 2^i values into 2^(i+1). Its twiddle table
+// holds 2^(i+1) floats per part: entries 2k and 2k+1 both hold cos (resp. sin) of -pi*k/2^i, so a
+// vector of interleaved (re, im) lanes can be multiplied lane by lane. The tables live as long as
+// some cache covering their level lives, and are recreated on demand after that.
+#include "Vorlen/Utilities/AlignedAllocator.h"
 #include "Vorlen/Utilities/Complex.h"
 
 #include <array>
@@ -16,7 +22,14 @@ namespace Vorlen::Utilities {
 class FFTCache {
 public:
     static constexpr int Levels = 30;
-    using ScratchTable = std::array<std::vector<Complex>, Levels>;
+    using ScratchArray = std::vector<Complex, AlignedAllocator<Complex>>;
+    using ScratchTable = std::array<ScratchArray, Levels>;
+    using FloatArray = std::vector<float, AlignedAllocator<float>>;
+    // The twiddle factors of one level.
+    struct TwiddleLevel {
+        FloatArray cos;
+        FloatArray sin;
+    };
 
     // Rejects sizes that are not powers of two (std::invalid_argument naming "size").
     explicit FFTCache(int size);
@@ -25,6 +38,8 @@ public:
     FFTCache& operator=(const FFTCache&) = delete;
 
     int Size() const { return size; }
+    // log2 of Size(): the number of levels the cache covers.
+    int LevelCount() const { return levels; }
     // The native accelerator's handle; there is no accelerator on this platform, so always 0.
     std::intptr_t Native() const { return native; }
     // Releases the native handle (none here); touches nothing else.
@@ -33,16 +48,26 @@ public:
     virtual ScratchTable& Even();
     virtual ScratchTable& Odd();
 
+    // The twiddle tables of a level this cache covers (null for other levels).
+    const float* Cos(int level) const;
+    const float* Sin(int level) const;
+
+    // Process-wide state, for inspection: how many live caches reference a level, and that level's
+    // shared tables (null while no cache references it).
+    static int ReferenceCount(int level);
+    static std::shared_ptr<const TwiddleLevel> SharedTwiddles(int level);
+
 protected:
     // For derived caches that bring their own scratch tables.
     struct OwnScratch {};
     FFTCache(int size, OwnScratch);
 
 private:
-    void Reference();
+    void Reference(bool globalScratch);
     int size;
     int levels = 0;
     std::intptr_t native = 0;
+    std::array<std::shared_ptr<const TwiddleLevel>, Levels> twiddles;
 };
 
 class ThreadSafeFFTCache : public FFTCache {
@@ -62,9 +87,11 @@ public:
     explicit FFTCachePool(int size);
     ~FFTCachePool();
     int Size() const;
+    // Later leases create caches of the new size; caches already in the pool stay as they are.
     void SetSize(int size);
     std::unique_ptr<FFTCache> Lease();
     void Return(std::unique_ptr<FFTCache> cache);
+    // Releases the native handles of the pooled caches and empties the pool.
     void Dispose();
 
 private:

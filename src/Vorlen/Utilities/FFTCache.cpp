@@ -1,0 +1,186 @@
+#include "Vorlen/Utilities/FFTCache.h"
+
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace Vorlen::Utilities {
+
+namespace {
+
+// The process-wide tables. Reference counting and the creation and dropping of tables happen under
+// one lock: an unlocked check-then-create could otherwise see a level that a concurrent release is
+// about to drop. Transforms never take the lock; they read the tables through their cache, which
+// keeps each level it covers alive.
+struct SharedState {
+    std::mutex lock;
+    std::array<std::atomic<int>, FFTCache::Levels> refcounts{};
+    std::array<std::shared_ptr<const FFTCache::TwiddleLevel>, FFTCache::Levels> tables;
+    FFTCache::ScratchTable globalEven;
+    FFTCache::ScratchTable globalOdd;
+};
+
+SharedState& Shared() {
+    static SharedState* state = new SharedState(); // never destroyed: caches may outlive statics
+    return *state;
+}
+
+int Log2OfSize(int size) {
+    if (size <= 0 || (size & (size - 1)) != 0) {
+        throw std::invalid_argument("size: " + std::to_string(size) + " is not a positive power of two");
+    }
+    int n = 0;
+    while ((1 << n) < size) {
+        ++n;
+    }
+    return n;
+}
+
+// Twiddles of level i, L = 2^(i+1) entries: for even j the angle is (-pi / L) * j in single
+// precision with -pi as the float -3.1415927 (-pi / L is exact, L being a power of two); its cosine
+// and sine are taken in double precision and rounded to float. This choice is fixed: every
+// transform path, and every stored result, depends on these exact values.
+std::shared_ptr<const FFTCache::TwiddleLevel> MakeTwiddles(int level) {
+    auto table = std::make_shared<FFTCache::TwiddleLevel>();
+    const std::size_t length = std::size_t{2} << level;
+    table->cos.resize(length);
+    table->sin.resize(length);
+    const float step = -3.1415927f / static_cast<float>(length);
+    for (std::size_t j = 0; j < length; j += 2) {
+        const float angle = step * static_cast<float>(j);
+        const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
+        const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+        table->cos[j] = c;
+        table->cos[j + 1] = c;
+        table->sin[j] = s;
+        table->sin[j + 1] = s;
+    }
+    return table;
+}
+
+void CheckLevel(int level) {
+    if (level < 0 || level >= FFTCache::Levels) {
+        throw std::out_of_range("level: " + std::to_string(level) + " is outside 0..29");
+    }
+}
+
+} // namespace
+
+FFTCache::FFTCache(int size) : size(size), levels(Log2OfSize(size)) { Reference(true); }
+
+FFTCache::FFTCache(int size, OwnScratch) : size(size), levels(Log2OfSize(size)) { Reference(false); }
+
+void FFTCache::Reference(bool globalScratch) {
+    auto& shared = Shared();
+    std::lock_guard guard(shared.lock);
+    for (int i = 0; i < levels; ++i) {
+        shared.refcounts[i].fetch_add(1);
+        if (!shared.tables[i]) {
+            shared.tables[i] = MakeTwiddles(i);
+        }
+        twiddles[i] = shared.tables[i];
+        if (globalScratch && shared.globalEven[i].empty()) {
+            shared.globalEven[i].assign(std::size_t{1} << i, Complex{});
+            shared.globalOdd[i].assign(std::size_t{1} << i, Complex{});
+        }
+    }
+}
+
+FFTCache::~FFTCache() {
+    auto& shared = Shared();
+    std::lock_guard guard(shared.lock);
+    for (int i = 0; i < levels; ++i) {
+        twiddles[i].reset();
+        if (shared.refcounts[i].fetch_sub(1) == 1) {
+            shared.tables[i].reset();
+        }
+    }
+}
+
+void FFTCache::Dispose() {
+    // Only a native handle would be released here, and there never is one.
+    native = 0;
+}
+
+FFTCache::ScratchTable& FFTCache::Even() { return Shared().globalEven; }
+
+FFTCache::ScratchTable& FFTCache::Odd() { return Shared().globalOdd; }
+
+const float* FFTCache::Cos(int level) const {
+    CheckLevel(level);
+    return twiddles[level] ? twiddles[level]->cos.data() : nullptr;
+}
+
+const float* FFTCache::Sin(int level) const {
+    CheckLevel(level);
+    return twiddles[level] ? twiddles[level]->sin.data() : nullptr;
+}
+
+int FFTCache::ReferenceCount(int level) {
+    CheckLevel(level);
+    return Shared().refcounts[level].load();
+}
+
+std::shared_ptr<const FFTCache::TwiddleLevel> FFTCache::SharedTwiddles(int level) {
+    CheckLevel(level);
+    auto& shared = Shared();
+    std::lock_guard guard(shared.lock);
+    return shared.tables[level];
+}
+
+ThreadSafeFFTCache::ThreadSafeFFTCache(int size) : FFTCache(size, OwnScratch{}) {
+    for (int i = 0; i < LevelCount(); ++i) {
+        even[i].assign(std::size_t{1} << i, Complex{});
+        odd[i].assign(std::size_t{1} << i, Complex{});
+    }
+}
+
+FFTCachePool::FFTCachePool(int size) : size(size) { Log2OfSize(size); }
+
+FFTCachePool::~FFTCachePool() { Dispose(); }
+
+int FFTCachePool::Size() const {
+    std::lock_guard guard(lock);
+    return size;
+}
+
+void FFTCachePool::SetSize(int value) {
+    Log2OfSize(value);
+    std::lock_guard guard(lock);
+    size = value;
+}
+
+std::unique_ptr<FFTCache> FFTCachePool::Lease() {
+    std::lock_guard guard(lock);
+    while (!stack.empty()) {
+        auto cache = std::move(stack.back());
+        stack.pop_back();
+        // A cache returned before the size changed would be too small (or needlessly large).
+        if (cache->Size() == size) {
+            return cache;
+        }
+    }
+    return std::make_unique<ThreadSafeFFTCache>(size);
+}
+
+void FFTCachePool::Return(std::unique_ptr<FFTCache> cache) {
+    if (!cache) {
+        throw std::invalid_argument("cache: null");
+    }
+    std::lock_guard guard(lock);
+    stack.push_back(std::move(cache));
+}
+
+void FFTCachePool::Dispose() {
+    std::vector<std::unique_ptr<FFTCache>> released;
+    {
+        std::lock_guard guard(lock);
+        released.swap(stack);
+    }
+    for (auto& cache : released) {
+        cache->Dispose();
+    }
+}
+
+} // namespace Vorlen::Utilities

@@ -1,0 +1,130 @@
+#include "Vorlen/Utilities/FFTEngine.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Vorlen::Utilities::FFTEngine {
+
+namespace {
+
+// -sqrt(2)/2 as a float. The 8-point kernel's twiddles (1 - i)*sqrt(2)/2 and (-1 - i)*sqrt(2)/2
+// are applied in the factored form, one rounding for the sum and one for the product:
+//   o * (1 - i)*sqrt(2)/2  = ((o.re + o.im) * -m, (o.im - o.re) * -m)
+//   o * (-1 - i)*sqrt(2)/2 = ((o.re - o.im) * m,  (o.re + o.im) * m)
+// This form is fixed; the vectorised leaves reproduce it operation for operation.
+constexpr float m = -0.70710677f;
+
+// x of length 2^(d+1), d >= 3: split into the level's even/odd scratch, transform both halves
+// (the 8-point kernel at the bottom), then combine with the level's twiddles.
+void Recurse(Complex* x, int d, FFTCache& cache) {
+    Complex* even = cache.Even()[d].data();
+    Complex* odd = cache.Odd()[d].data();
+    const std::size_t half = std::size_t{1} << d;
+    for (std::size_t k = 0; k < half; ++k) {
+        even[k] = x[2 * k];
+        odd[k] = x[2 * k + 1];
+    }
+    if (half == 8) {
+        Kernel8(even);
+        Kernel8(odd);
+    } else {
+        Recurse(even, d - 1, cache);
+        Recurse(odd, d - 1, cache);
+    }
+    const float* cosines = cache.Cos(d);
+    const float* sines = cache.Sin(d);
+    for (std::size_t k = 0; k < half; ++k) {
+        const float wr = cosines[2 * k];
+        const float wi = sines[2 * k];
+        const Complex o = odd[k];
+        const Complex t{o.Real * wr - o.Imaginary * wi, o.Imaginary * wr + o.Real * wi};
+        const Complex e = even[k];
+        x[k] = Complex{e.Real + t.Real, e.Imaginary + t.Imaginary};
+        x[k + half] = Complex{e.Real - t.Real, e.Imaginary - t.Imaginary};
+    }
+}
+
+} // namespace
+
+void Kernel4(Complex* x) {
+    const Complex a = x[0] + x[2];
+    const Complex b = x[0] - x[2];
+    const Complex c = x[1] + x[3];
+    const Complex e = x[1] - x[3];
+    const Complex f{e.Imaginary, -e.Real}; // -i * e
+    x[0] = a + c;
+    x[1] = b + f;
+    x[2] = a - c;
+    x[3] = b - f;
+}
+
+void Kernel8(Complex* x) {
+    Complex even[4] = {x[0], x[2], x[4], x[6]};
+    Complex odd[4] = {x[1], x[3], x[5], x[7]};
+    Kernel4(even);
+    Kernel4(odd);
+    const Complex t[4] = {
+        odd[0],
+        {(odd[1].Real + odd[1].Imaginary) * -m, (odd[1].Imaginary - odd[1].Real) * -m},
+        {odd[2].Imaginary, -odd[2].Real},
+        {(odd[3].Real - odd[3].Imaginary) * m, (odd[3].Real + odd[3].Imaginary) * m},
+    };
+    for (int k = 0; k < 4; ++k) {
+        x[k] = even[k] + t[k];
+        x[k + 4] = even[k] - t[k];
+    }
+}
+
+int Log2Length(std::size_t length, const char* parameter) {
+    if (length == 0 || (length & (length - 1)) != 0 || length > (std::size_t{1} << 30)) {
+        throw std::invalid_argument(std::string(parameter) + ": length " + std::to_string(length) +
+                                    " is not a power of two between 1 and 2^30");
+    }
+    int n = 0;
+    while ((std::size_t{1} << n) < length) {
+        ++n;
+    }
+    return n;
+}
+
+void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
+    const int n = Log2Length(samples.size(), "samples");
+    Complex* x = samples.data();
+    switch (n) {
+    case 0:
+        return;
+    case 1: {
+        const Complex x0 = x[0];
+        x[0] = x0 + x[1];
+        x[1] = x0 - x[1];
+        return;
+    }
+    case 2:
+        Kernel4(x);
+        return;
+    case 3:
+        Kernel8(x);
+        return;
+    default:
+        break;
+    }
+    if (cache.Size() < static_cast<int>(samples.size())) {
+        throw std::invalid_argument("cache: size " + std::to_string(cache.Size()) + " is smaller than the transform length " +
+                                    std::to_string(samples.size()));
+    }
+    switch (path) {
+    case Path::Reference:
+        Recurse(x, n - 1, cache);
+        return;
+    case Path::Sse2:
+    case Path::Avx2:
+        Recurse(x, n - 1, cache);
+        return;
+    }
+}
+
+Path Production() { return Path::Reference; }
+
+bool Avx2Supported() { return false; }
+
+} // namespace Vorlen::Utilities::FFTEngine
