@@ -10,6 +10,7 @@
 // computed.
 #include "Vorlen/Filters/BiquadFilter.h"
 #include "Vorlen/Roomcal/Utilities/FilterAnalyzer.h"
+#include "Vorlen/Roomcal/Utilities/SampledTransform.h"
 
 #include <memory>
 #include <span>
@@ -39,11 +40,20 @@ public:
     float EvaluatePlain(const Filters::BiquadFilter& trial, std::span<const float> target, std::vector<float>& changed);
 
 private:
+    // changed = the dB of each position's bin + target, and the sum of its magnitudes.
+    float Sum(std::span<const float> decibels, std::span<const float> target, std::vector<float>& changed) const;
+
     int sampleRate;
     double minFrequency;
     double maxFrequency;
     int points;
     FilterAnalyzer analyzer;
+    // The fast path, where the resolution allows it: the distinct transform bins the positions
+    // read, and for each position its bin's index among them.
+    std::unique_ptr<SampledTransform> sampled;
+    std::vector<int> positionBin;
+    std::vector<float> impulse[2];
+    std::vector<float> binDecibels[2];
 };
 
 } // namespace Vorlen::Roomcal::Utilities
