@@ -152,17 +152,30 @@ void SampledTransform::Magnitudes(std::span<const float> samples, std::span<floa
         sines.data());
     int current = 0;
     int inRows = 1 << BottomLog;
-    for (const Level& level : levels) {
+    const int lanes = SampledTransformKernels::Lanes;
+    for (std::size_t l = 0; l < levels.size();) {
+        const Level& level = levels[l];
         const int next = 1 - current;
-        if (level.residues >= SampledTransformKernels::Lanes) {
-            (avx2 ? SampledTransformKernels::LevelAvx2 : SampledTransformKernels::LevelPlain)(
-                re[current], im[current], re[next], im[next], level.residues, inRows, level.rows,
-                level.pairs.data(), static_cast<int>(level.pairs.size()));
+        if (l + 1 < levels.size() && levels[l + 1].residues >= lanes) {
+            // Two levels in one pass.
+            const Level& upper = levels[l + 1];
+            (avx2 ? SampledTransformKernels::FusedLevelsAvx2 : SampledTransformKernels::FusedLevelsPlain)(
+                re[current], im[current], re[next], im[next], upper.residues, inRows, upper.rows, level.pairs.data(),
+                static_cast<int>(level.pairs.size()), upper.pairs.data());
+            inRows = upper.rows;
+            l += 2;
         } else {
-            NarrowLevel(re[current], im[current], re[next], im[next],
-                        static_cast<std::size_t>(level.residues), level.pairs);
+            if (level.residues >= lanes) {
+                (avx2 ? SampledTransformKernels::LevelAvx2 : SampledTransformKernels::LevelPlain)(
+                    re[current], im[current], re[next], im[next], level.residues, inRows, level.rows,
+                    level.pairs.data(), static_cast<int>(level.pairs.size()));
+            } else {
+                NarrowLevel(re[current], im[current], re[next], im[next], static_cast<std::size_t>(level.residues),
+                            level.pairs);
+            }
+            inRows = level.rows;
+            l += 1;
         }
-        inRows = level.rows;
         current = next;
     }
     for (std::size_t i = 0; i < outputRows.size(); ++i) {

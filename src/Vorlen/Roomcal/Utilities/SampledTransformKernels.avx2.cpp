@@ -36,4 +36,9 @@ void LevelAvx2(const float* inRe, const float* inIm, float* outRe, float* outIm,
     Level(inRe, inIm, outRe, outIm, residues, inRows, outRows, pairs, count);
 }
 
+void FusedLevelsAvx2(const float* inRe, const float* inIm, float* outRe, float* outIm, int residues, int inRows,
+                      int outRows, const Pair* low, int lowCount, const Pair* high) {
+    FusedPrunedLevels(inRe, inIm, outRe, outIm, residues, inRows, outRows, low, lowCount, high);
+}
+
 } // namespace Vorlen::Roomcal::Utilities::SampledTransformKernels

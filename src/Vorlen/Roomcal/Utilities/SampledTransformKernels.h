@@ -43,4 +43,12 @@ void LevelPlain(const float* inRe, const float* inIm, float* outRe, float* outIm
 void LevelAvx2(const float* inRe, const float* inIm, float* outRe, float* outIm, int residues, int inRows,
                int outRows, const Pair* pairs, int count);
 
+// Two pruned levels at once: `residues` output residues (a multiple of Lanes) and outRows rows
+// from an input level of 4 * residues residues and inRows rows; `low` holds the lower level's
+// pairs (lowCount, one per input row), `high` the upper level's (one per row of the middle level).
+void FusedLevelsPlain(const float* inRe, const float* inIm, float* outRe, float* outIm, int residues, int inRows,
+                      int outRows, const Pair* low, int lowCount, const Pair* high);
+void FusedLevelsAvx2(const float* inRe, const float* inIm, float* outRe, float* outIm, int residues, int inRows,
+                     int outRows, const Pair* low, int lowCount, const Pair* high);
+
 } // namespace Vorlen::Roomcal::Utilities::SampledTransformKernels
