@@ -73,9 +73,16 @@ TEST(PeakingEqualizer, FitsASinglePeak) {
     EXPECT_EQ(first.SampleRate(), 48000);
     EXPECT_EQ(first.State().y1, 0.0f);
 
+    // A copy carries the settings and the curve, and fits alike.
+    PeakingEqualizer copy(fit);
+    EXPECT_EQ(copy.Bands(), 6);
+    EXPECT_TRUE(SameFilters(copy.GetPeakingEQ(48000, 3), filters));
+
     // Without search steps the Q search cannot accept a band.
     fit.Iterations = 0;
     EXPECT_TRUE(fit.GetPeakingEQ(48000, 3).empty());
+    copy = fit;
+    EXPECT_EQ(copy.Iterations, 0);
 }
 
 TEST(PeakingEqualizer, GainsAreClampedAndRoundedHalfToEven) {
