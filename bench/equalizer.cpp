@@ -1,8 +1,10 @@
 // Curve passes that every export runs many times. Smooth, Visualize and DownsampleLogarithmically
 // must stay linear in the band count: each size is run at 2048 and 16384 bands over the same
 // 10 Hz - 20 kHz range (so a 1/3-octave window also holds 8 times the bands), and the fitted
-// complexity is printed. GetConvolution of 65536 taps is measured next to the two 131072-point
-// transforms it is built around (ours, and FFTW's for scale), in the same run.
+// complexity is printed. GetConvolution of 65536 taps is measured next to two 131072-point
+// transforms (ours, and FFTW's for scale) in the same run; it runs three of them (the inverse and
+// forward transform of the minimum-phase step, then the inverse to the impulse) plus a power per
+// bin for the curve and a logarithm, exponential, sine and cosine per bin for the minimum phase.
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 #include "Vorlen/Utilities/FFTCache.h"
@@ -75,6 +77,19 @@ void GetConvolution65536(benchmark::State& state) {
     }
 }
 BENCHMARK(GetConvolution65536)->Unit(benchmark::kMillisecond);
+
+// The same while another cache of that size is alive, so the engine's process-wide twiddle
+// tables are not rebuilt for every call (they are dropped when the last cache of a level goes).
+void GetConvolution65536WarmTables(benchmark::State& state) {
+    Vorlen::Utilities::ThreadSafeFFTCache keepTablesAlive(transformLength);
+    Equalizer curve = MeasuredCurve(2048);
+    curve.Smooth(1.0 / 6);
+    for (auto _ : state) {
+        std::vector<float> impulse = EQGenerator::GetConvolution(curve, 48000, taps, 1.0f);
+        benchmark::DoNotOptimize(impulse.data());
+    }
+}
+BENCHMARK(GetConvolution65536WarmTables)->Unit(benchmark::kMillisecond);
 
 // Reference: the forward and the inverse transform of 131072 points that the minimum-phase step
 // needs, on a cache made beforehand.

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Vorlen::Roomcal::Equalization;
@@ -337,5 +338,31 @@ TEST(EQGeneratorTests, ConvolutionReleasesItsTransformCache) {
     EXPECT_THROW(EQGenerator::GetConvolution(Curve({{100, 0}}), 48000, 0), std::out_of_range);
     for (int level = 0; level < 12; ++level) {
         EXPECT_EQ(Vorlen::Utilities::FFTCache::ReferenceCount(level), before[static_cast<std::size_t>(level)]) << level;
+    }
+}
+
+TEST(EQGeneratorTests, ConvolutionsOnSeveralThreadsMatchSequentialOnes) {
+    std::vector<Equalizer> curves;
+    for (int c = 0; c < 6; ++c) {
+        curves.push_back(Curve({{20, 3.0 * c}, {200, -2.0 * c}, {2000, 1.0 + c}, {20000, -6}}));
+    }
+    std::vector<std::vector<float>> sequential;
+    for (const Equalizer& curve : curves) {
+        sequential.push_back(EQGenerator::GetConvolution(curve, 48000, 2048));
+    }
+    std::vector<std::vector<float>> parallel(curves.size());
+    std::vector<std::thread> threads;
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        threads.emplace_back([&, c] {
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                parallel[c] = EQGenerator::GetConvolution(curves[c], 48000, 2048);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        EXPECT_EQ(parallel[c], sequential[c]) << "curve " << c;
     }
 }
