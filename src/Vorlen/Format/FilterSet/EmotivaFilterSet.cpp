@@ -49,7 +49,9 @@ std::string EscapeAttribute(std::string_view text) {
     return escaped;
 }
 
-// The processor's highest Q.
+// The processor's Q range: steps of 0.2 up to 10. A step of 0 would be a filter without
+// bandwidth, so very wide filters keep the smallest step.
+constexpr double minQ = 0.2;
 constexpr double maxQ = 10;
 
 } // namespace
@@ -68,8 +70,7 @@ std::string EmotivaFilterSet::SpeakerFileText(int channel) const {
     int number = 0;
     for (const auto& filter : FiltersOf(channel)) {
         ++number;
-        // Q in steps of 0.2.
-        const double q = std::min(RoundHalfEven(filter->Q() * 5) / 5, maxQ);
+        const double q = std::clamp(RoundHalfEven(filter->Q() * 5) / 5, minQ, maxQ);
         text += NumberText::Compose("        <filter number=\"{0}\">", number) + "\n";
         text += NumberText::Compose("            <frequency>{0:0}</frequency>", filter->CenterFreq()) + "\n";
         text += "            <level>" + NumberText::Format(filter->Gain(), "0.0") + "</level>\n";

@@ -1,7 +1,7 @@
 #pragma once
 // Emotiva speaker EQ files (.emo): one small XML document per loudspeaker that the Emotiva
 // processors' room-EQ import loads, with the speaker's location name and its filters as
-// frequency, level and Q (Q in 0.2 steps, at most 10). Up to 11 filters of -12 to +6 dB.
+// frequency, level and Q (Q in 0.2 steps from 0.2 to 10). Up to 11 filters of -12 to +6 dB.
 #include "Vorlen/Format/FilterSet/IIRFilterSet.h"
 
 namespace Vorlen::Format::FilterSet {

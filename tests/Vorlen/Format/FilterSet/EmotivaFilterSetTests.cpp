@@ -19,7 +19,10 @@ using enum Vorlen::Channels::ReferenceChannel;
 TEST(EmotivaFilterSetTest, SpeakerFileLines) {
     CurrentCulture culture(Comma());  // Emotiva numbers never follow the user's culture
     EmotivaFilterSet set({FrontCenter}, 48000);
-    set.SetupChannel(0, Peaks(48000, {{63.5, 1.23, -3.25}, {2000.4, 12, 1.96}, {150, 0.9, 0}}), "ignored name");  // Q 0.9: 4.5 fifths, a tie
+    // Q 1.23 and 12 are the plain cases, 0.9 is 4.5 fifths (a tie) and 0.09 would round to no
+    // bandwidth at all.
+    set.SetupChannel(0, Peaks(48000, {{63.5, 1.23, -3.25}, {2000.4, 12, 1.96}, {150, 0.9, 0}, {30, 0.09, -1}}),
+                     "ignored name");
     EXPECT_EQ(set.SpeakerFileText(0),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
               "<equalization>\n"
@@ -38,6 +41,11 @@ TEST(EmotivaFilterSetTest, SpeakerFileLines) {
               "            <frequency>150</frequency>\n"
               "            <level>0.0</level>\n"
               "            <Q>0.80</Q>\n"
+              "        </filter>\n"
+              "        <filter number=\"4\">\n"
+              "            <frequency>30</frequency>\n"
+              "            <level>-1.0</level>\n"
+              "            <Q>0.20</Q>\n"
               "        </filter>\n"
               "    </speaker>\n"
               "</equalization>\n");
