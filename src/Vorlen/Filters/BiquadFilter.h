@@ -54,6 +54,13 @@ struct BiquadState {
 void RunBiquad(const BiquadCoefficients& coefficients, BiquadState& state, std::span<float> samples,
                std::size_t first, std::size_t stride);
 
+// The response of the filter with clear memory to a unit impulse, response.size() samples long:
+// the bits that RunBiquad gives for an impulse, without reading the buffer first.
+void RunBiquadImpulse(const BiquadCoefficients& coefficients, std::span<float> response);
+// The impulse responses of two filters at once, each the bits of RunBiquadImpulse.
+void RunBiquadImpulsePair(const BiquadCoefficients& first, std::span<float> firstResponse,
+                          const BiquadCoefficients& second, std::span<float> secondResponse);
+
 class BiquadFilter : public Filter {
 public:
     ~BiquadFilter() override = default;

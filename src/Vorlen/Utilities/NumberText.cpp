@@ -211,8 +211,103 @@ std::string ApplyPattern(bool negative, std::string integerPart, std::string fra
     return out;
 }
 
+// "0", "0.0", "0.00" ... "0.000000000000000": the patterns that curve files and service answers
+// write thousands of at a time. Same digits as the general path (15 or 7 significant digits, then
+// half away from zero), computed in a stack buffer instead of strings.
+bool IsPlainFixedPattern(std::string_view pattern, int& decimals) {
+    if (pattern == "0") {
+        decimals = 0;
+        return true;
+    }
+    if (pattern.size() < 3 || pattern.size() > 17 || pattern[0] != '0' || pattern[1] != '.') {
+        return false;
+    }
+    for (std::size_t i = 2; i < pattern.size(); ++i) {
+        if (pattern[i] != '0') {
+            return false;
+        }
+    }
+    decimals = static_cast<int>(pattern.size()) - 2;
+    return true;
+}
+
+template <typename T>
+std::string PlainFixed(T value, int precision, int decimals, const Culture& culture) {
+    char text[64];
+    int count = 0;   // significant digits in `digits`
+    int exponent = 0; // decimal exponent of digits[0]
+    char digits[40];
+    bool negative = false;
+    if (value != 0) {
+        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision - 1);
+        const char* c = text;
+        if (*c == '-') {
+            negative = true;
+            ++c;
+        }
+        for (; c < result.ptr && *c != 'e'; ++c) {
+            if (*c != '.') {
+                digits[count++] = *c;
+            }
+        }
+        std::from_chars(c + 1 + (c[1] == '+' ? 1 : 0), result.ptr, exponent);
+        int keep = exponent + 1 + decimals;
+        if (keep < 0) {
+            count = 0;
+        } else if (keep < count) {
+            bool roundUp = digits[keep] >= '5';
+            count = keep;
+            if (roundUp) {
+                int i = count - 1;
+                while (i >= 0 && digits[i] == '9') {
+                    digits[i--] = '0';
+                }
+                if (i >= 0) {
+                    ++digits[i];
+                } else {
+                    for (int j = count; j > 0; --j) {
+                        digits[j] = digits[j - 1];
+                    }
+                    digits[0] = '1';
+                    ++count;
+                    ++exponent;
+                }
+            }
+        }
+    }
+    char out[64];
+    int length = 0;
+    bool nonZero = false;
+    out[length++] = '-'; // dropped below when nothing but zeros follows
+    if (count > 0 && exponent >= 0) {
+        // Integer digits: digit k stands for 10^(exponent - k); the first one is never a zero.
+        for (int k = 0; k <= exponent; ++k) {
+            char d = k < count ? digits[k] : '0';
+            nonZero = nonZero || d != '0';
+            out[length++] = d;
+        }
+    } else {
+        out[length++] = '0';
+    }
+    if (decimals > 0) {
+        out[length++] = culture.DecimalSeparator();
+        for (int j = 0; j < decimals; ++j) {
+            int k = exponent + 1 + j;
+            char d = (count > 0 && k >= 0 && k < count) ? digits[k] : '0';
+            nonZero = nonZero || d != '0';
+            out[length++] = d;
+        }
+    }
+    int start = negative && nonZero ? 0 : 1;
+    return std::string(out + start, out + length);
+}
+
 template <typename T>
 std::string WithPattern(T value, int precision, std::string_view patternText, const Culture& culture) {
+    int plainDecimals = 0;
+    if (std::isfinite(value) && std::abs(value) < static_cast<T>(1e30) && IsPlainFixedPattern(patternText, plainDecimals)) {
+        return PlainFixed(value, precision, plainDecimals, culture);
+    }
     Pattern p = ParsePattern(patternText);
     if (!std::isfinite(value)) {
         return p.prefix + NonFinite(static_cast<double>(value)) + p.suffix;
@@ -485,8 +580,43 @@ bool Canonicalize(std::string_view text, NumberStyle style, char decimalSeparato
     return true;
 }
 
+// "[-]digits[.digits]" is already the canonical form: read it directly. Anything else (white
+// space, "+", grouping, exponents, out of range) takes the general path.
+template <typename T>
+bool ParsePlain(std::string_view text, char decimalSeparator, T& value) {
+    if (decimalSeparator != '.' || text.empty() || text.size() > 40) {
+        return false;
+    }
+    std::size_t i = text.front() == '-' ? 1 : 0;
+    std::size_t integerStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i == integerStart) {
+        return false;
+    }
+    if (i < text.size()) {
+        if (text[i] != '.') {
+            return false;
+        }
+        std::size_t fractionStart = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        if (i == fractionStart || i != text.size()) {
+            return false;
+        }
+    }
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
 template <typename T>
 std::optional<T> ParseReal(std::string_view text, NumberStyle style, char decimalSeparator, bool allowGrouping) {
+    T plain{};
+    if (ParsePlain(text, decimalSeparator, plain)) {
+        return plain;
+    }
     std::string canonical;
     if (!Canonicalize(text, style, decimalSeparator, allowGrouping, canonical)) {
         std::string_view t = Trim(text);

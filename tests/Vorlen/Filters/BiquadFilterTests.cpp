@@ -436,3 +436,45 @@ TEST(BiquadFilter, TextFormsUseTheInvariantDefaultNumbers) {
     EXPECT_EQ(config.size(), 1 + std::size(cases));
     EXPECT_EQ(slope, "3.34443167289215");
 }
+
+TEST(BiquadFilter, ImpulseResponseWithoutReadingTheBufferMatchesProcessing) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> logFrequency(std::log10(15.0), std::log10(20000.0));
+    std::uniform_real_distribution<double> q(0.05, 20.0);
+    std::uniform_real_distribution<double> gain(-20.0, 20.0);
+    for (int trial = 0; trial < 24; ++trial) {
+        PeakingEQ filter(48000, std::pow(10.0, logFrequency(random)), q(random), gain(random));
+        std::vector<float> expected(65536, 0.0f);
+        expected[0] = 1.0f;
+        BiquadState state;
+        PlainRun(filter.Coefficients(), state, expected, 0, 1);
+        // Whatever the buffer held before is overwritten.
+        std::vector<float> actual(65536, 3.0f);
+        RunBiquadImpulse(filter.Coefficients(), actual);
+        ASSERT_TRUE(SameBits(actual, expected)) << filter.ToString();
+    }
+}
+
+TEST(BiquadFilter, ImpulseResponsesOfAPairAreEachFiltersOwn) {
+    // Pairs where either side cycles first, neither cycles, and lengths differ.
+    struct Case {
+        double f1, q1, g1, f2, q2, g2;
+        std::size_t n1, n2;
+    };
+    const Case cases[] = {
+        {15000.0, 2.0, -6.0, 25.0, 18.0, 9.0, 65536, 65536},
+        {25.0, 18.0, 9.0, 15000.0, 2.0, -6.0, 65536, 65536},
+        {30.0, 15.0, -3.0, 22.0, 19.0, 4.0, 65536, 65536},
+        {800.0, 5.0, 2.0, 9000.0, 1.0, 12.0, 4096, 70000},
+        {800.0, 5.0, 2.0, 9000.0, 1.0, 12.0, 2, 3},
+    };
+    for (const Case& c : cases) {
+        PeakingEQ a(48000, c.f1, c.q1, c.g1), b(44100, c.f2, c.q2, c.g2);
+        std::vector<float> expectedA(c.n1), expectedB(c.n2), actualA(c.n1, 7.0f), actualB(c.n2, -7.0f);
+        RunBiquadImpulse(a.Coefficients(), expectedA);
+        RunBiquadImpulse(b.Coefficients(), expectedB);
+        RunBiquadImpulsePair(a.Coefficients(), actualA, b.Coefficients(), actualB);
+        EXPECT_TRUE(SameBits(actualA, expectedA)) << c.f1;
+        EXPECT_TRUE(SameBits(actualB, expectedB)) << c.f2;
+    }
+}

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace Vorlen::Utilities;
 using namespace Vorlen::Utilities::NumberText;
@@ -188,3 +191,67 @@ TEST(NumberText, CurrentCultureComesFromTheEnvironmentLocale) {
 }
 
 } // namespace
+
+namespace {
+
+// Values spread over every magnitude the formats meet, plus the rounding edges.
+std::vector<double> SpreadValues() {
+    std::vector<double> values = {0.5,     1.5,      2.5,     -0.5,    0.05,   0.005,   0.0005,  -0.0005, 9.9995,
+                                  99.995,  -99.995,  0.125,   2.675,   1.005,  1e-20,   -1e-20,  1e29,    -1e29,
+                                  123456789012345.5, 0.999999999999999, 0.0, -0.0, 4.35, -4.35, 1e15, 1e-5};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 40000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        double mantissa = static_cast<double>(state >> 11) / 9007199254740992.0; // [0, 1)
+        int exponent = static_cast<int>((state >> 3) % 24) - 12;
+        double value = mantissa * std::pow(10.0, exponent);
+        values.push_back((state & 1) ? -value : value);
+        // Values that sit on a rounding edge once written with few digits.
+        values.push_back(std::round(value * 1000.0) / 1000.0 + 0.0005);
+    }
+    return values;
+}
+
+} // namespace
+
+TEST(NumberText, PlainFixedPatternsMatchTheGeneralPath) {
+    // A literal suffix sends a pattern down the general path: both must agree digit for digit.
+    for (double value : SpreadValues()) {
+        for (const char* pattern : {"0", "0.0", "0.00", "0.000", "0.0000", "0.000000000000000"}) {
+            std::string general = Format(value, std::string(pattern) + "|");
+            general.pop_back();
+            ASSERT_EQ(Format(value, pattern), general) << value << " " << pattern;
+            std::string generalComma = Format(value, std::string(pattern) + "|", comma);
+            generalComma.pop_back();
+            ASSERT_EQ(Format(value, pattern, comma), generalComma) << value << " " << pattern;
+            float single = static_cast<float>(value);
+            std::string generalFloat = Format(single, std::string(pattern) + "|");
+            generalFloat.pop_back();
+            ASSERT_EQ(Format(single, pattern), generalFloat) << single << " " << pattern;
+        }
+    }
+}
+
+TEST(NumberText, PlainNumbersParseLikeTheGeneralPath) {
+    // Leading white space sends a text down the general path.
+    std::vector<std::string> texts = {"0", "-0", "007", "1.5", "-1.5", "0.000", "123456789012345678901234567890",
+                                      "0.00000000000000000000000000000000000001", "1.7976931348623157", "-12.345"};
+    for (double value : SpreadValues()) {
+        texts.push_back(Format(value, "0.000"));
+        texts.push_back(Format(value));
+    }
+    for (const std::string& text : texts) {
+        for (NumberStyle style : {NumberStyle::Float, NumberStyle::Any}) {
+            std::optional<double> plain = ParseDouble(text, style);
+            std::optional<double> general = ParseDouble(" " + text, style);
+            ASSERT_EQ(plain.has_value(), general.has_value()) << text;
+            if (plain) {
+                ASSERT_EQ(std::signbit(*plain), std::signbit(*general)) << text;
+                ASSERT_EQ(*plain, *general) << text;
+            }
+            std::optional<float> plainFloat = ParseFloat(text, style);
+            std::optional<float> generalFloat = ParseFloat(" " + text, style);
+            ASSERT_EQ(plainFloat, generalFloat) << text;
+        }
+    }
+}
