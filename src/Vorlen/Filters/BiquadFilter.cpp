@@ -99,7 +99,8 @@ struct ZeroTail {
 // passed as values so that they stay in registers while the loops store outputs.
 [[gnu::always_inline]] inline float TailStep(const BiquadCoefficients* c, float na1, float na2, float y1, float y2) {
     const float y = na1 * y1 + na2 * y2;
-    if (y == 0.0f) [[unlikely]] {
+    // A zero of either sign: tested on the bits, which the cycle search reads anyway.
+    if ((Bits(y) << 1) == 0) [[unlikely]] {
         return Step(*c, 0.0f, 0.0f, 0.0f, y1, y2);
     }
     return y;
