@@ -1,5 +1,7 @@
 #include "Vorlen/Utilities/FFTEngine.h"
 
+#include "Vorlen/Utilities/FFTKernels.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -118,13 +120,32 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
         return;
     case Path::Sse2:
     case Path::Avx2:
-        Recurse(x, n - 1, cache);
-        return;
+        break;
+    }
+    if (path == Path::Avx2 && !Avx2Supported()) {
+        throw std::invalid_argument("path: this processor has no AVX2");
+    }
+    const float* cosines[FFTCache::Levels];
+    const float* sines[FFTCache::Levels];
+    for (int d = 0; d < n; ++d) {
+        cosines[d] = cache.Cos(d);
+        sines[d] = cache.Sin(d);
+    }
+    float* data = reinterpret_cast<float*>(x);
+    float* even = reinterpret_cast<float*>(cache.Even()[n - 1].data());
+    float* odd = reinterpret_cast<float*>(cache.Odd()[n - 1].data());
+    if (path == Path::Avx2 && n >= 5) {
+        FFTKernels::TransformAvx2(data, n, even, odd, cosines, sines);
+    } else {
+        FFTKernels::TransformSse2(data, n, even, odd, cosines, sines);
     }
 }
 
-Path Production() { return Path::Reference; }
+bool Avx2Supported() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
 
-bool Avx2Supported() { return false; }
+Path Production() { return Avx2Supported() ? Path::Avx2 : Path::Sse2; }
 
 } // namespace Vorlen::Utilities::FFTEngine

@@ -71,6 +71,7 @@ TEST(FFTEngine, FastPathsAreBitIdenticalToTheLiteralRecursion) {
             }
         }
     }
+    EXPECT_EQ(FFTEngine::Production(), FFTEngine::Avx2Supported() ? FFTEngine::Path::Avx2 : FFTEngine::Path::Sse2);
 }
 
 TEST(FFTEngine, SmallerTransformsThroughALargerCache) {

@@ -1,0 +1,131 @@
+// Forward transforms through a cache against FFTW (single precision, FFTW_MEASURE, out of place)
+// in the same run, printed as time ratios per size; also the literal recursion and the
+// minimum-phase spectrum. The ratios are what matter: absolute times on shared machines are noise.
+#include "Vorlen/Utilities/FFTEngine.h"
+#include "Vorlen/Utilities/Measurements.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace Vorlen::Utilities;
+
+namespace {
+
+std::vector<Complex> Signal(std::size_t n) {
+    std::mt19937 generator(1);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<Complex> x(n);
+    for (auto& v : x) {
+        v = Complex(value(generator), value(generator));
+    }
+    return x;
+}
+
+// The input is copied into the work buffer on every iteration (the transform is in place and
+// would otherwise run on its own growing output); the copy is included in the time.
+void Transform(benchmark::State& state, FFTEngine::Path path) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto input = Signal(n);
+    std::vector<Complex> work(n);
+    ThreadSafeFFTCache cache(static_cast<int>(n));
+    for (auto _ : state) {
+        std::memcpy(work.data(), input.data(), n * sizeof(Complex));
+        FFTEngine::Transform(work, cache, path);
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Lanternfig(benchmark::State& state) { Transform(state, FFTEngine::Production()); }
+void LiteralRecursion(benchmark::State& state) { Transform(state, FFTEngine::Path::Reference); }
+void Sse2(benchmark::State& state) { Transform(state, FFTEngine::Path::Sse2); }
+
+void FFTW(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto* in = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * n));
+    auto* out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * n));
+    fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
+    const auto input = Signal(static_cast<std::size_t>(n));
+    std::memcpy(in, input.data(), sizeof(fftwf_complex) * n);
+    for (auto _ : state) {
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+
+void MinimumPhase(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<Complex> input(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t f = std::min(k, n - k);
+        input[k] = Complex(1.0f / (1.0f + 0.001f * static_cast<float>(f)), 0.0f);
+    }
+    std::vector<Complex> work(n);
+    ThreadSafeFFTCache cache(static_cast<int>(n));
+    for (auto _ : state) {
+        std::memcpy(work.data(), input.data(), n * sizeof(Complex));
+        Measurements::MinimumPhaseSpectrum(work, cache);
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : {4096, 16384, 65536, 131072}) {
+        b->Arg(n);
+    }
+}
+
+BENCHMARK(FFTW)->Apply(Sizes);
+BENCHMARK(Lanternfig)->Apply(Sizes);
+BENCHMARK(Sse2)->Apply(Sizes);
+BENCHMARK(LiteralRecursion)->Apply(Sizes);
+BENCHMARK(MinimumPhase)->Arg(131072);
+
+// Prints the usual table, then each transform's time relative to FFTW's at the same size.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.error_message.empty()) {
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nTime relative to FFTW (fftwf, FFTW_MEASURE, out of place):\n");
+        for (const char* name : {"Lanternfig", "Sse2", "LiteralRecursion"}) {
+            for (int n : {4096, 16384, 65536, 131072}) {
+                const auto ours = times.find(std::string(name) + "/" + std::to_string(n));
+                const auto fftw = times.find("FFTW/" + std::to_string(n));
+                if (ours != times.end() && fftw != times.end()) {
+                    std::printf("  %-16s %7d points: %5.2fx\n", name, n, ours->second / fftw->second);
+                }
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

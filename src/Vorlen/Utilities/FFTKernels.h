@@ -1,0 +1,14 @@
+#pragma once
+// Entry points of the vectorised transform (FFTKernels.inc, compiled once for SSE2 and once for
+// AVX2). Plain pointers only: the AVX2 unit must not instantiate any library code that the rest of
+// the program could end up sharing.
+//
+// samples: 2^n interleaved (re, im) values, transformed in place; even / odd: the scratch of level
+// n-1 (2^(n-1) values each); cosines / sines: the twiddle tables of levels 0..n-1.
+// The SSE2 form needs n >= 4, the AVX2 form n >= 5.
+namespace Vorlen::Utilities::FFTKernels {
+
+void TransformSse2(float* samples, int n, float* even, float* odd, const float* const* cosines, const float* const* sines);
+void TransformAvx2(float* samples, int n, float* even, float* odd, const float* const* cosines, const float* const* sines);
+
+} // namespace Vorlen::Utilities::FFTKernels
