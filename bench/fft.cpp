@@ -16,10 +16,15 @@ using namespace Vorlen::Utilities;
 
 namespace {
 
-std::vector<Complex> Signal(std::size_t n) {
+// Cache-line aligned like FFTW's buffers: the copy of the input into the work buffer is then a
+// steady cost (with the heap's 16-byte alignment, the library copy is several times slower for some
+// placements, which made earlier runs measure the copy rather than the transform).
+using Buffer = std::vector<Complex, AlignedAllocator<Complex>>;
+
+Buffer Signal(std::size_t n) {
     std::mt19937 generator(1);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    std::vector<Complex> x(n);
+    Buffer x(n);
     for (auto& v : x) {
         v = Complex(value(generator), value(generator));
     }
@@ -31,7 +36,7 @@ std::vector<Complex> Signal(std::size_t n) {
 void Transform(benchmark::State& state, FFTEngine::Path path) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const auto input = Signal(n);
-    std::vector<Complex> work(n);
+    Buffer work(n);
     ThreadSafeFFTCache cache(static_cast<int>(n));
     for (auto _ : state) {
         std::memcpy(work.data(), input.data(), n * sizeof(Complex));
@@ -64,12 +69,12 @@ void FFTW(benchmark::State& state) {
 
 void MinimumPhase(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    std::vector<Complex> input(n);
+    Buffer input(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t f = std::min(k, n - k);
         input[k] = Complex(1.0f / (1.0f + 0.001f * static_cast<float>(f)), 0.0f);
     }
-    std::vector<Complex> work(n);
+    Buffer work(n);
     ThreadSafeFFTCache cache(static_cast<int>(n));
     for (auto _ : state) {
         std::memcpy(work.data(), input.data(), n * sizeof(Complex));
@@ -85,20 +90,27 @@ void Sizes(benchmark::internal::Benchmark* b) {
     }
 }
 
-BENCHMARK(FFTW)->Apply(Sizes);
-BENCHMARK(Lanternfig)->Apply(Sizes);
-BENCHMARK(Sse2)->Apply(Sizes);
-BENCHMARK(LiteralRecursion)->Apply(Sizes);
-BENCHMARK(MinimumPhase)->Arg(131072);
+BENCHMARK(FFTW)->Apply(Sizes)->Repetitions(5);
+BENCHMARK(Lanternfig)->Apply(Sizes)->Repetitions(5);
+BENCHMARK(Sse2)->Apply(Sizes)->Repetitions(5);
+BENCHMARK(LiteralRecursion)->Apply(Sizes)->Repetitions(3);
+BENCHMARK(MinimumPhase)->Arg(131072)->Repetitions(3);
 
-// Prints the usual table, then each transform's time relative to FFTW's at the same size.
+// Prints the usual table, then each transform's time relative to FFTW's at the same size. With
+// repetitions, the fastest repetition of each counts: interference from other work on a shared
+// machine only ever adds time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.error_message.empty()) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+                const double time = run.GetAdjustedRealTime();
+                const auto found = times.find(name);
+                if (found == times.end() || time < found->second) {
+                    times[name] = time;
+                }
             }
         }
     }
@@ -123,7 +135,13 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of different benchmarks are interleaved, so FFTW and the engine see the same
+    // machine conditions; a flag given on the command line still wins.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

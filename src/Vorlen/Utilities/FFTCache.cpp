@@ -41,7 +41,30 @@ int Log2OfSize(int size) {
 // precision with -pi as the float -3.1415927 (-pi / L is exact, L being a power of two); its cosine
 // and sine are taken in double precision and rounded to float. This choice is fixed: every
 // transform path, and every stored result, depends on these exact values.
-std::shared_ptr<const FFTCache::TwiddleLevel> MakeTwiddles(int level) {
+//
+// radix8 of level e (e >= 5, pass start d = e - 2, h = 2^d): for each chunk of four k
+// (k = 4t .. 4t+3 < h), seven vectors of four (cos, sin) pairs: w_d[k], w_{d+1}[k],
+// w_{d+1}[k + h], w_e[k], w_e[k + h], w_e[k + 2h], w_e[k + 3h], where w_i[k] is entry 2k of
+// level i's tables. They are copies, not recomputed values.
+void Repack(FFTCache::TwiddleLevel& table, const FFTCache::TwiddleLevel& below, const FFTCache::TwiddleLevel& twoBelow,
+            int level) {
+    const std::size_t h = std::size_t{1} << (level - 2);
+    table.radix8.resize(h * 14);
+    float* out = table.radix8.data();
+    const FFTCache::TwiddleLevel* source[7] = {&twoBelow, &below, &below, &table, &table, &table, &table};
+    const std::size_t offset[7] = {0, 0, h, 0, h, 2 * h, 3 * h};
+    for (std::size_t k0 = 0; k0 < h; k0 += 4) {
+        for (int j = 0; j < 7; ++j) {
+            for (std::size_t k = k0; k < k0 + 4; ++k) {
+                *out++ = source[j]->cos[2 * (k + offset[j])];
+                *out++ = source[j]->sin[2 * (k + offset[j])];
+            }
+        }
+    }
+}
+
+std::shared_ptr<const FFTCache::TwiddleLevel> MakeTwiddles(int level, const FFTCache::TwiddleLevel* below,
+                                                           const FFTCache::TwiddleLevel* twoBelow) {
     auto table = std::make_shared<FFTCache::TwiddleLevel>();
     const std::size_t length = std::size_t{2} << level;
     table->cos.resize(length);
@@ -55,6 +78,9 @@ std::shared_ptr<const FFTCache::TwiddleLevel> MakeTwiddles(int level) {
         table->cos[j + 1] = c;
         table->sin[j] = s;
         table->sin[j + 1] = s;
+    }
+    if (level >= 5) {
+        Repack(*table, *below, *twoBelow, level);
     }
     return table;
 }
@@ -77,7 +103,8 @@ void FFTCache::Reference(bool globalScratch) {
     for (int i = 0; i < levels; ++i) {
         shared.refcounts[i].fetch_add(1);
         if (!shared.tables[i]) {
-            shared.tables[i] = MakeTwiddles(i);
+            shared.tables[i] = MakeTwiddles(i, i >= 1 ? shared.tables[i - 1].get() : nullptr,
+                                            i >= 2 ? shared.tables[i - 2].get() : nullptr);
         }
         twiddles[i] = shared.tables[i];
         if (globalScratch && shared.globalEven[i].empty()) {
@@ -115,6 +142,11 @@ const float* FFTCache::Cos(int level) const {
 const float* FFTCache::Sin(int level) const {
     CheckLevel(level);
     return twiddles[level] ? twiddles[level]->sin.data() : nullptr;
+}
+
+const float* FFTCache::Radix8(int level) const {
+    CheckLevel(level);
+    return twiddles[level] && !twiddles[level]->radix8.empty() ? twiddles[level]->radix8.data() : nullptr;
 }
 
 int FFTCache::ReferenceCount(int level) {

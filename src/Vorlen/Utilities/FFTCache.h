@@ -25,10 +25,13 @@ public:
     using ScratchArray = std::vector<Complex, AlignedAllocator<Complex>>;
     using ScratchTable = std::array<ScratchArray, Levels>;
     using FloatArray = std::vector<float, AlignedAllocator<float>>;
-    // The twiddle factors of one level.
+    // The twiddle factors of one level. For levels from 5 on, `radix8` holds the same values once
+    // more, repacked for the vectorised pass that combines levels i-2, i-1 and i in one sweep: per
+    // four consecutive k, seven vectors of (cos, sin) pairs, in the order the pass uses them.
     struct TwiddleLevel {
         FloatArray cos;
         FloatArray sin;
+        FloatArray radix8;
     };
 
     // Rejects sizes that are not powers of two (std::invalid_argument naming "size").
@@ -51,6 +54,7 @@ public:
     // The twiddle tables of a level this cache covers (null for other levels).
     const float* Cos(int level) const;
     const float* Sin(int level) const;
+    const float* Radix8(int level) const;
 
     // Process-wide state, for inspection: how many live caches reference a level, and that level's
     // shared tables (null while no cache references it).

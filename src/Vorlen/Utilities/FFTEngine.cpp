@@ -127,17 +127,19 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
     }
     const float* cosines[FFTCache::Levels];
     const float* sines[FFTCache::Levels];
+    const float* packed[FFTCache::Levels];
     for (int d = 0; d < n; ++d) {
         cosines[d] = cache.Cos(d);
         sines[d] = cache.Sin(d);
+        packed[d] = cache.Radix8(d);
     }
     float* data = reinterpret_cast<float*>(x);
     float* even = reinterpret_cast<float*>(cache.Even()[n - 1].data());
     float* odd = reinterpret_cast<float*>(cache.Odd()[n - 1].data());
     if (path == Path::Avx2 && n >= 5) {
-        FFTKernels::TransformAvx2(data, n, even, odd, cosines, sines);
+        FFTKernels::TransformAvx2(data, n, even, odd, cosines, sines, packed);
     } else {
-        FFTKernels::TransformSse2(data, n, even, odd, cosines, sines);
+        FFTKernels::TransformSse2(data, n, even, odd, cosines, sines, packed);
     }
 }
 

@@ -16,6 +16,8 @@ struct Vec {
     static R Sub(R a, R b) { return _mm256_sub_ps(a, b); }
     static R Mul(R a, R b) { return _mm256_mul_ps(a, b); }
     static R Swap(R a) { return _mm256_permute_ps(a, 0xB1); }
+    static R DuplicateEven(R a) { return _mm256_moveldup_ps(a); }
+    static R DuplicateOdd(R a) { return _mm256_movehdup_ps(a); }
     static R NegateImaginary(R a) { return _mm256_xor_ps(a, _mm256_set_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f)); }
     static R NegateReal(R a) { return _mm256_xor_ps(a, _mm256_set_ps(0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f)); }
     // (o.re*c - o.im*s, o.im*c + o.re*s): addsub subtracts in the real lanes, adds in the others.
@@ -46,8 +48,9 @@ struct Vec {
 
 namespace Vorlen::Utilities::FFTKernels {
 
-void TransformAvx2(float* samples, int n, float* even, float* odd, const float* const* cosines, const float* const* sines) {
-    Run(samples, n, even, odd, cosines, sines);
+void TransformAvx2(float* samples, int n, float* even, float* odd, const float* const* cosines, const float* const* sines,
+                   const float* const* packed) {
+    Run(samples, n, even, odd, cosines, sines, packed);
 }
 
 } // namespace Vorlen::Utilities::FFTKernels

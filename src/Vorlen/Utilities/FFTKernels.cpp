@@ -15,6 +15,8 @@ struct Vec {
     static R Sub(R a, R b) { return _mm_sub_ps(a, b); }
     static R Mul(R a, R b) { return _mm_mul_ps(a, b); }
     static R Swap(R a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)); }
+    static R DuplicateEven(R a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 0, 0)); }
+    static R DuplicateOdd(R a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1)); }
     static R NegateImaginary(R a) { return _mm_xor_ps(a, _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f)); }
     static R NegateReal(R a) { return _mm_xor_ps(a, _mm_set_ps(0.0f, -0.0f, 0.0f, -0.0f)); }
     // (o.re*c - o.im*s, o.im*c + o.re*s); x - y is x + (-y) exactly.
@@ -36,8 +38,9 @@ struct Vec {
 
 namespace Vorlen::Utilities::FFTKernels {
 
-void TransformSse2(float* samples, int n, float* even, float* odd, const float* const* cosines, const float* const* sines) {
-    Run(samples, n, even, odd, cosines, sines);
+void TransformSse2(float* samples, int n, float* even, float* odd, const float* const* cosines, const float* const* sines,
+                   const float* const* packed) {
+    Run(samples, n, even, odd, cosines, sines, packed);
 }
 
 } // namespace Vorlen::Utilities::FFTKernels
