@@ -19,6 +19,7 @@ struct SharedState {
     std::array<std::shared_ptr<const FFTCache::TwiddleLevel>, FFTCache::Levels> tables;
     FFTCache::ScratchTable globalEven;
     FFTCache::ScratchTable globalOdd;
+    std::array<FFTCache::ScratchArray, FFTCache::Levels + 1> globalWork; // by log2 of the cache size
 };
 
 SharedState& Shared() {
@@ -112,6 +113,9 @@ void FFTCache::Reference(bool globalScratch) {
             shared.globalOdd[i].assign(std::size_t{1} << i, Complex{});
         }
     }
+    if (globalScratch && shared.globalWork[levels].empty()) {
+        shared.globalWork[levels].assign((std::size_t{1} << levels) + WorkSlack, Complex{});
+    }
 }
 
 FFTCache::~FFTCache() {
@@ -133,6 +137,8 @@ void FFTCache::Dispose() {
 FFTCache::ScratchTable& FFTCache::Even() { return Shared().globalEven; }
 
 FFTCache::ScratchTable& FFTCache::Odd() { return Shared().globalOdd; }
+
+FFTCache::ScratchArray& FFTCache::Work() { return Shared().globalWork[levels]; }
 
 const float* FFTCache::Cos(int level) const {
     CheckLevel(level);
@@ -166,6 +172,7 @@ ThreadSafeFFTCache::ThreadSafeFFTCache(int size) : FFTCache(size, OwnScratch{}) 
         even[i].assign(std::size_t{1} << i, Complex{});
         odd[i].assign(std::size_t{1} << i, Complex{});
     }
+    work.assign((std::size_t{1} << LevelCount()) + WorkSlack, Complex{});
 }
 
 FFTCachePool::FFTCachePool(int size) : size(size) { Log2OfSize(size); }

@@ -50,6 +50,12 @@ public:
     // Scratch tables: slot i holds 2^i values for level i.
     virtual ScratchTable& Even();
     virtual ScratchTable& Odd();
+    // Work space of the vectorised transform: Size() values plus WorkSlack, so that the transform
+    // can place its copy of the data half a page away from the caller's samples (a distance of a
+    // multiple of 4 KiB makes the processor mistake loads for dependants of earlier stores). Shared
+    // by all plain caches of one size, like the scratch tables; ThreadSafeFFTCache has its own.
+    static constexpr int WorkSlack = 512;
+    virtual ScratchArray& Work();
 
     // The twiddle tables of a level this cache covers (null for other levels).
     const float* Cos(int level) const;
@@ -79,10 +85,12 @@ public:
     explicit ThreadSafeFFTCache(int size);
     ScratchTable& Even() override { return even; }
     ScratchTable& Odd() override { return odd; }
+    ScratchArray& Work() override { return work; }
 
 private:
     ScratchTable even;
     ScratchTable odd;
+    ScratchArray work;
 };
 
 // Hands out ThreadSafeFFTCache instances of one size, reusing returned ones.

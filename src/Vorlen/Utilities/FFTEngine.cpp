@@ -2,6 +2,7 @@
 
 #include "Vorlen/Utilities/FFTKernels.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -134,12 +135,17 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
         packed[d] = cache.Radix8(d);
     }
     float* data = reinterpret_cast<float*>(x);
-    float* even = reinterpret_cast<float*>(cache.Even()[n - 1].data());
-    float* odd = reinterpret_cast<float*>(cache.Odd()[n - 1].data());
+    // The work copy starts half a page (modulo 4 KiB) away from the samples; the slack of the work
+    // buffer leaves room for any such shift.
+    auto& work = cache.Work();
+    const auto samplesAddress = reinterpret_cast<std::uintptr_t>(x);
+    const auto workAddress = reinterpret_cast<std::uintptr_t>(work.data());
+    const std::size_t shift = ((samplesAddress + 2048 - workAddress) & 4095) & ~std::uintptr_t{63};
+    float* scratch = reinterpret_cast<float*>(work.data()) + shift / sizeof(float);
     if (path == Path::Avx2 && n >= 5) {
-        FFTKernels::TransformAvx2(data, n, even, odd, cosines, sines, packed);
+        FFTKernels::TransformAvx2(data, n, scratch, cosines, sines, packed);
     } else {
-        FFTKernels::TransformSse2(data, n, even, odd, cosines, sines, packed);
+        FFTKernels::TransformSse2(data, n, scratch, cosines, sines, packed);
     }
 }
 

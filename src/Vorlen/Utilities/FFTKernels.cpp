@@ -38,9 +38,9 @@ struct Vec {
 
 namespace Vorlen::Utilities::FFTKernels {
 
-void TransformSse2(float* samples, int n, float* even, float* odd, const float* const* cosines, const float* const* sines,
+void TransformSse2(float* samples, int n, float* scratch, const float* const* cosines, const float* const* sines,
                    const float* const* packed) {
-    Run(samples, n, even, odd, cosines, sines, packed);
+    Run(samples, n, scratch, cosines, sines, packed);
 }
 
 } // namespace Vorlen::Utilities::FFTKernels
