@@ -67,6 +67,25 @@ void FFTW(benchmark::State& state) {
     fftwf_free(out);
 }
 
+// The same with the input copied into FFTW's input array on every iteration, as the engine's
+// benchmark does: both then transform fresh input each time.
+void FFTWWithCopy(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto* in = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * n));
+    auto* out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * n));
+    fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
+    const auto input = Signal(static_cast<std::size_t>(n));
+    for (auto _ : state) {
+        std::memcpy(in, input.data(), sizeof(fftwf_complex) * n);
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+}
+
 void MinimumPhase(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     Buffer input(n);
@@ -91,6 +110,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(FFTW)->Apply(Sizes)->Repetitions(5);
+BENCHMARK(FFTWWithCopy)->Apply(Sizes)->Repetitions(5);
 BENCHMARK(Lanternfig)->Apply(Sizes)->Repetitions(5);
 BENCHMARK(Sse2)->Apply(Sizes)->Repetitions(5);
 BENCHMARK(LiteralRecursion)->Apply(Sizes)->Repetitions(3);
@@ -116,14 +136,22 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nTime relative to FFTW (fftwf, FFTW_MEASURE, out of place):\n");
+        std::printf("\nTime relative to FFTW (fftwf, FFTW_MEASURE, out of place); the engine's time includes\n"
+                    "copying the input, FFTW's once without and once with the same copy:\n");
+        std::printf("  %-16s %14s %12s %12s\n", "", "", "vs FFTW", "vs FFTW+copy");
         for (const char* name : {"Lanternfig", "Sse2", "LiteralRecursion"}) {
             for (int n : {4096, 16384, 65536, 131072}) {
                 const auto ours = times.find(std::string(name) + "/" + std::to_string(n));
                 const auto fftw = times.find("FFTW/" + std::to_string(n));
-                if (ours != times.end() && fftw != times.end()) {
-                    std::printf("  %-16s %7d points: %5.2fx\n", name, n, ours->second / fftw->second);
+                const auto copied = times.find("FFTWWithCopy/" + std::to_string(n));
+                if (ours == times.end() || fftw == times.end()) {
+                    continue;
                 }
+                std::printf("  %-16s %7d points: %11.2fx", name, n, ours->second / fftw->second);
+                if (copied != times.end()) {
+                    std::printf(" %11.2fx", ours->second / copied->second);
+                }
+                std::printf("\n");
             }
         }
     }
