@@ -90,7 +90,16 @@ int Log2Length(std::size_t length, const char* parameter) {
     return n;
 }
 
+void CheckTransform(std::size_t length, const FFTCache& cache, const char* parameter) {
+    const int n = Log2Length(length, parameter);
+    if (n >= 4 && cache.Size() < static_cast<int>(length)) {
+        throw std::invalid_argument("cache: size " + std::to_string(cache.Size()) + " is smaller than the transform length " +
+                                    std::to_string(length));
+    }
+}
+
 void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
+    CheckTransform(samples.size(), cache, "samples");
     const int n = Log2Length(samples.size(), "samples");
     Complex* x = samples.data();
     switch (n) {
@@ -110,10 +119,6 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
         return;
     default:
         break;
-    }
-    if (cache.Size() < static_cast<int>(samples.size())) {
-        throw std::invalid_argument("cache: size " + std::to_string(cache.Size()) + " is smaller than the transform length " +
-                                    std::to_string(samples.size()));
     }
     switch (path) {
     case Path::Reference:
