@@ -43,22 +43,40 @@ int Log2OfSize(int size) {
 // and sine are taken in double precision and rounded to float. This choice is fixed: every
 // transform path, and every stored result, depends on these exact values.
 //
-// radix8 of level e (e >= 5, pass start d = e - 2, h = 2^d): for each chunk of four k
-// (k = 4t .. 4t+3 < h), seven vectors of four (cos, sin) pairs: w_d[k], w_{d+1}[k],
-// w_{d+1}[k + h], w_e[k], w_e[k + h], w_e[k + 2h], w_e[k + 3h], where w_i[k] is entry 2k of
-// level i's tables. They are copies, not recomputed values.
-void Repack(FFTCache::TwiddleLevel& table, const FFTCache::TwiddleLevel& below, const FFTCache::TwiddleLevel& twoBelow,
+// The vectorised transform keeps its data split into runs of eight real parts followed by the
+// eight imaginary parts, and reads its twiddles in the same form, copied (not recomputed) from
+// the tables above; w_i[k] is entry 2k of level i's tables:
+//  - split of level e (e >= 3): per run of eight k, cos w_e[k..k+7], then sin w_e[k..k+7];
+//  - radix8 of level e (e >= 5, pass start d = e - 2, h = 2^d): per run of eight k, the seven
+//    twiddles w_d[k], w_{d+1}[k], w_{d+1}[k + h], w_e[k], w_e[k + h], w_e[k + 2h], w_e[k + 3h]
+//    of the three-level pass, each as eight cosines then eight sines.
+void Repack(FFTCache::TwiddleLevel& table, const FFTCache::TwiddleLevel* below, const FFTCache::TwiddleLevel* twoBelow,
             int level) {
-    const std::size_t h = std::size_t{1} << (level - 2);
-    table.radix8.resize(h * 14);
-    float* out = table.radix8.data();
-    const FFTCache::TwiddleLevel* source[7] = {&twoBelow, &below, &below, &table, &table, &table, &table};
-    const std::size_t offset[7] = {0, 0, h, 0, h, 2 * h, 3 * h};
-    for (std::size_t k0 = 0; k0 < h; k0 += 4) {
-        for (int j = 0; j < 7; ++j) {
-            for (std::size_t k = k0; k < k0 + 4; ++k) {
-                *out++ = source[j]->cos[2 * (k + offset[j])];
-                *out++ = source[j]->sin[2 * (k + offset[j])];
+    auto put = [](float*& out, const FFTCache::TwiddleLevel& source, std::size_t k0) {
+        for (std::size_t k = k0; k < k0 + 8; ++k) {
+            *out++ = source.cos[2 * k];
+        }
+        for (std::size_t k = k0; k < k0 + 8; ++k) {
+            *out++ = source.sin[2 * k];
+        }
+    };
+    if (level >= 3) {
+        const std::size_t count = std::size_t{1} << level;
+        table.split.resize(2 * count);
+        float* out = table.split.data();
+        for (std::size_t k0 = 0; k0 < count; k0 += 8) {
+            put(out, table, k0);
+        }
+    }
+    if (level >= 5) {
+        const std::size_t h = std::size_t{1} << (level - 2);
+        table.radix8.resize(h * 14);
+        float* out = table.radix8.data();
+        const FFTCache::TwiddleLevel* source[7] = {twoBelow, below, below, &table, &table, &table, &table};
+        const std::size_t offset[7] = {0, 0, h, 0, h, 2 * h, 3 * h};
+        for (std::size_t k0 = 0; k0 < h; k0 += 8) {
+            for (int j = 0; j < 7; ++j) {
+                put(out, *source[j], k0 + offset[j]);
             }
         }
     }
@@ -80,9 +98,7 @@ std::shared_ptr<const FFTCache::TwiddleLevel> MakeTwiddles(int level, const FFTC
         table->sin[j] = s;
         table->sin[j + 1] = s;
     }
-    if (level >= 5) {
-        Repack(*table, *below, *twoBelow, level);
-    }
+    Repack(*table, below, twoBelow, level);
     return table;
 }
 
@@ -148,6 +164,11 @@ const float* FFTCache::Cos(int level) const {
 const float* FFTCache::Sin(int level) const {
     CheckLevel(level);
     return twiddles[level] ? twiddles[level]->sin.data() : nullptr;
+}
+
+const float* FFTCache::Split(int level) const {
+    CheckLevel(level);
+    return twiddles[level] && !twiddles[level]->split.empty() ? twiddles[level]->split.data() : nullptr;
 }
 
 const float* FFTCache::Radix8(int level) const {

@@ -25,12 +25,13 @@ public:
     using ScratchArray = std::vector<Complex, AlignedAllocator<Complex>>;
     using ScratchTable = std::array<ScratchArray, Levels>;
     using FloatArray = std::vector<float, AlignedAllocator<float>>;
-    // The twiddle factors of one level. For levels from 5 on, `radix8` holds the same values once
-    // more, repacked for the vectorised pass that combines levels i-2, i-1 and i in one sweep: per
-    // four consecutive k, seven vectors of (cos, sin) pairs, in the order the pass uses them.
+    // The twiddle factors of one level, and copies of them repacked for the vectorised transform
+    // (see FFTCache.cpp): `split` (levels from 3 on) in runs of eight cosines and eight sines,
+    // `radix8` (levels from 5 on) for the pass that combines levels i-2, i-1 and i in one sweep.
     struct TwiddleLevel {
         FloatArray cos;
         FloatArray sin;
+        FloatArray split;
         FloatArray radix8;
     };
 
@@ -60,6 +61,7 @@ public:
     // The twiddle tables of a level this cache covers (null for other levels).
     const float* Cos(int level) const;
     const float* Sin(int level) const;
+    const float* Split(int level) const;
     const float* Radix8(int level) const;
 
     // Process-wide state, for inspection: how many live caches reference a level, and that level's

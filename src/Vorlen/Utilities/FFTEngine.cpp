@@ -131,12 +131,10 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
     if (path == Path::Avx2 && !Avx2Supported()) {
         throw std::invalid_argument("path: this processor has no AVX2");
     }
-    const float* cosines[FFTCache::Levels];
-    const float* sines[FFTCache::Levels];
+    const float* split[FFTCache::Levels];
     const float* packed[FFTCache::Levels];
     for (int d = 0; d < n; ++d) {
-        cosines[d] = cache.Cos(d);
-        sines[d] = cache.Sin(d);
+        split[d] = cache.Split(d);
         packed[d] = cache.Radix8(d);
     }
     float* data = reinterpret_cast<float*>(x);
@@ -148,9 +146,9 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
     const std::size_t shift = ((samplesAddress + 2048 - workAddress) & 4095) & ~std::uintptr_t{63};
     float* scratch = reinterpret_cast<float*>(work.data()) + shift / sizeof(float);
     if (path == Path::Avx2 && n >= 5) {
-        FFTKernels::TransformAvx2(data, n, scratch, cosines, sines, packed);
+        FFTKernels::TransformAvx2(data, n, scratch, split, packed);
     } else {
-        FFTKernels::TransformSse2(data, n, scratch, cosines, sines, packed);
+        FFTKernels::TransformSse2(data, n, scratch, split, packed);
     }
 }
 

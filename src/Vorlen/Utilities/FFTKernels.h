@@ -4,14 +4,11 @@
 // the program could end up sharing.
 //
 // samples: 2^n interleaved (re, im) values, transformed in place; scratch: room for 2^n values,
-// 64-byte aligned; cosines / sines: the twiddle tables of levels 0..n-1; packed: the
-// repacked three-level twiddles of levels 0..n-1 (FFTCache::Radix8, null below level 5).
-// The SSE2 form needs n >= 4, the AVX2 form n >= 5.
+// 64-byte aligned; split / packed: the repacked twiddles of levels 0..n-1 (FFTCache::Split and
+// FFTCache::Radix8; null where a level has none). The SSE2 form needs n >= 4, the AVX2 form n >= 5.
 namespace Vorlen::Utilities::FFTKernels {
 
-void TransformSse2(float* samples, int n, float* scratch, const float* const* cosines, const float* const* sines,
-                   const float* const* packed);
-void TransformAvx2(float* samples, int n, float* scratch, const float* const* cosines, const float* const* sines,
-                   const float* const* packed);
+void TransformSse2(float* samples, int n, float* scratch, const float* const* split, const float* const* packed);
+void TransformAvx2(float* samples, int n, float* scratch, const float* const* split, const float* const* packed);
 
 } // namespace Vorlen::Utilities::FFTKernels
