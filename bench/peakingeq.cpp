@@ -172,6 +172,21 @@ void TrialFastPairs(benchmark::State& state) {
 }
 BENCHMARK(TrialFastPairs)->Unit(benchmark::kMillisecond);
 
+// The plain computation the fast trials reproduce: the analyser's filter run, Measurements' full
+// transform and GraphUtils' sampling.
+void TrialPlain(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    PeakingTrials trials(SampleRate, 20.0, 16000.0, Points);
+    std::vector<float> changed;
+    for (auto _ : state) {
+        for (const PeakingEQ& trial : f.trials) {
+            benchmark::DoNotOptimize(trials.EvaluatePlain(trial, f.target, changed));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(f.trials.size()));
+}
+BENCHMARK(TrialPlain)->Unit(benchmark::kMillisecond);
+
 void TrialReference(benchmark::State& state) {
     const Fixture& f = TheFixture();
     ReferenceTrial reference;
