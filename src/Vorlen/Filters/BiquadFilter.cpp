@@ -45,7 +45,6 @@ void RunPlain(const BiquadCoefficients& c, BiquadState& s, float* p, std::size_t
     s = {x1, x2, y1, y2};
 }
 
-
 // The zero-input recursion over count samples that are all +0, once both remembered inputs are
 // +0 too. With no input the next memory is a fixed function of the current one, so once the memory
 // repeats bit for bit the output repeats with that period for ever. A decaying response ends in
