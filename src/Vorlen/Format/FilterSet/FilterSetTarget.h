@@ -1,6 +1,8 @@
 #pragma once
 // The export format families, each written by its own filter-set class.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace Vorlen::Format::FilterSet {
 
@@ -31,6 +33,15 @@ enum class FilterSetTarget : std::int32_t {
     YPAO = 23,
     YPAOLite = 24,
     Multiband31 = 25,
+};
+
+struct FilterSetTargetExtensions {
+    // The name the export list shows for the target; none for the Dirac Live targets, which
+    // cannot be configured from a plain filter set. A value that names no target raises
+    // NotSupportedError.
+    static std::optional<std::string> GetDeviceNameSafe(FilterSetTarget target);
+    // The same name; DeltaSetException where GetDeviceNameSafe has none.
+    static std::string GetDeviceName(FilterSetTarget target);
 };
 
 } // namespace Vorlen::Format::FilterSet

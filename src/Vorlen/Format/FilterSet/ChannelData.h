@@ -1,0 +1,77 @@
+#pragma once
+// The per-channel records of a filter set. The set creates one record per output channel and the
+// family's SetupChannel operations fill it in.
+//
+// The corrections (biquad list, curve, impulse response) are held through shared pointers: a
+// caller may keep the list it handed over and the set uses the very same object, and two records
+// are equal only when they refer to the same object (plus equal level, delay and polarity), not
+// when they merely hold equal numbers.
+#include "Vorlen/Channels/ReferenceChannel.h"
+#include "Vorlen/Filters/BiquadFilter.h"
+#include "Vorlen/Filters/PeakingEQ.h"
+#include "Vorlen/Roomcal/Equalization/Equalizer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vorlen::Format::FilterSet {
+
+// A channel's biquads, applied in list order.
+using BiquadFilterList = std::vector<std::unique_ptr<Filters::BiquadFilter>>;
+using SharedBiquadFilters = std::shared_ptr<BiquadFilterList>;
+// A list of the fitted filters, ready for a channel record.
+SharedBiquadFilters MakeFilterList(std::vector<Filters::PeakingEQ> filters);
+// A curve written beside the main one, with the suffix its file name gets.
+using AdditionalCurve = std::pair<Roomcal::Equalization::Equalizer, std::string>;
+
+struct ChannelData {
+    virtual ~ChannelData() = default;
+
+    // The loudspeaker position of the channel.
+    Channels::ReferenceChannel reference = Channels::ReferenceChannel::Unknown;
+    // Display name; when absent the label falls back to "CH" and the 1-based channel index.
+    std::optional<std::string> name;
+    // Delay in samples at the set's sample rate; 0 = none.
+    int delaySamples = 0;
+};
+
+struct IIRChannelData : ChannelData {
+    // Absent until the channel is set up; an absent list counts as no filters.
+    SharedBiquadFilters filters;
+    // Channel level, dB.
+    double gain = 0.0;
+    // Invert the channel.
+    bool switchPolarity = false;
+
+    // Same filter list object, equal gain, delay and polarity.
+    bool operator==(const IIRChannelData& other) const;
+};
+
+struct EqualizerChannelData : ChannelData {
+    // May be absent.
+    std::shared_ptr<Roomcal::Equalization::Equalizer> curve;
+    double gain = 0.0;
+    bool switchPolarity = false;
+
+    // Same curve object, equal gain, delay and polarity.
+    bool operator==(const EqualizerChannelData& other) const;
+};
+
+struct FIRChannelData : ChannelData {
+    // The impulse response at the set's sample rate; absent until the channel is set up.
+    std::shared_ptr<std::vector<float>> filter;
+
+    // Same impulse response object and equal delay.
+    bool operator==(const FIRChannelData& other) const;
+};
+
+// Compared as an EqualizerChannelData: the additional curves do not take part.
+struct MultiCurveChannelData : EqualizerChannelData {
+    // May be absent.
+    std::optional<std::vector<AdditionalCurve>> additionalCurves;
+};
+
+} // namespace Vorlen::Format::FilterSet
