@@ -5,6 +5,7 @@
 #include "../WaveTestSupport.h"
 #include "FilterSetTestSupport.h"
 #include "Support/TempDir.h"
+#include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/Files.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,20 @@ TEST(FIRFilterSetTest, MemoryExportWritesTheBytesOfTheFileExport) {
     ASSERT_EQ(sink.Count(), 2u);
     for (const auto& path : sink.Paths()) {
         EXPECT_EQ(sink.Content(path), Vorlen::Utilities::Files::ReadAllText(path)) << path;
+    }
+}
+
+TEST(FIRFilterSetTest, FileSystemErrorsNameTheFile) {
+    TestSupport::TempDir folder;
+    FIRFilterSet set(1, 48000);
+    set.SetupChannel(0, Ramp(8, 1.0f), std::string("C"));
+    const auto missing = folder / "missing" / "Room.wav";
+    try {
+        set.Export(missing);
+        ADD_FAILURE() << "no error";
+    } catch (const Vorlen::IOError& error) {
+        EXPECT_NE(std::string(error.what()).find((folder / "missing" / "Room C.wav").string()), std::string::npos)
+            << error.what();
     }
 }
 
