@@ -2,6 +2,15 @@
 
 namespace Vorlen::Format::FilterSet {
 
+SharedBiquadFilters MakeFilterList(std::vector<Filters::PeakingEQ> filters) {
+    auto list = std::make_shared<BiquadFilterList>();
+    list->reserve(filters.size());
+    for (Filters::PeakingEQ& filter : filters) {
+        list->push_back(std::make_unique<Filters::PeakingEQ>(std::move(filter)));
+    }
+    return list;
+}
+
 bool IIRChannelData::operator==(const IIRChannelData& other) const {
     return filters == other.filters && gain == other.gain && delaySamples == other.delaySamples &&
            switchPolarity == other.switchPolarity;

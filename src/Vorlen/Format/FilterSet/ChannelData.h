@@ -8,6 +8,7 @@
 // when they merely hold equal numbers.
 #include "Vorlen/Channels/ReferenceChannel.h"
 #include "Vorlen/Filters/BiquadFilter.h"
+#include "Vorlen/Filters/PeakingEQ.h"
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 
 #include <memory>
@@ -21,6 +22,8 @@ namespace Vorlen::Format::FilterSet {
 // A channel's biquads, applied in list order.
 using BiquadFilterList = std::vector<std::unique_ptr<Filters::BiquadFilter>>;
 using SharedBiquadFilters = std::shared_ptr<BiquadFilterList>;
+// A list of the fitted filters, ready for a channel record.
+SharedBiquadFilters MakeFilterList(std::vector<Filters::PeakingEQ> filters);
 // A curve written beside the main one, with the suffix its file name gets.
 using AdditionalCurve = std::pair<Roomcal::Equalization::Equalizer, std::string>;
 

@@ -3,6 +3,7 @@
 #include "Vorlen/Errors.h"
 #include "Vorlen/Filters/PeakingEQ.h"
 #include "Vorlen/Filters/Utilities/QFactor.h"
+#include "Vorlen/Roomcal/Equalization/PeakingEqualizer.h"
 #include "Vorlen/Utilities/Files.h"
 #include "Vorlen/Utilities/NumberText.h"
 
@@ -100,6 +101,26 @@ void MultibandPEQFilterSet::Read(const std::filesystem::path& path) {
         }
         previous = line;
     }
+}
+
+std::vector<Filters::PeakingEQ> MultibandPEQFilterSet::CalculateFilters(
+    const Roomcal::Equalization::Equalizer& targetToReach, bool lfe) const {
+    Roomcal::Equalization::PeakingEqualizer fitter(targetToReach);
+    fitter.MinGain = MinGain();
+    fitter.MaxGain = MaxGain();
+    fitter.GainPrecision = GainPrecision();
+    if (freqOverrides) {
+        fitter.FreqOverrides = *freqOverrides;
+    }
+    std::vector<Filters::PeakingEQ> filters =
+        fitter.GetPeakingEQ(SampleRate(), firstBand, bandsPerOctave, lfe ? lfeBands : bandCount, RoundedBands());
+    const double lastMeasured = targetToReach.Bands().empty() ? 0.0 : targetToReach.EndFrequency();
+    for (std::size_t i = 1; i < filters.size(); ++i) {
+        if (filters[i].CenterFreq() > lastMeasured) {
+            filters[i].SetGain(filters[i - 1].Gain());
+        }
+    }
+    return filters;
 }
 
 void MultibandPEQFilterSet::ExportFiles(const std::filesystem::path& path, ExportSink& sink) {

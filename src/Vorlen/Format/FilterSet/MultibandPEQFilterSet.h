@@ -4,6 +4,7 @@
 // moved to nominal frequencies, and only the gains are fitted. The export is the gain-only
 // summary ("63 Hz:<tab>-3.20 dB" per band) that the user enters into the device's graphic EQ; the
 // file reader takes such a text back.
+#include "Vorlen/Filters/PeakingEQ.h"
 #include "Vorlen/Format/FilterSet/IIRFilterSet.h"
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 
@@ -47,6 +48,11 @@ public:
     double BandsPerOctave() const { return bandsPerOctave; }
     // Number of bands of every channel but the LFE.
     int BandCount() const { return bandCount; }
+
+    // Fits the set's bands to `targetToReach` within the set's gain limits: `LFEBands` bands for
+    // the LFE channel, `BandCount` otherwise. Bands above the last frequency of the target repeat
+    // the gain of the band before them, so the unmeasured top is not left flat.
+    std::vector<Filters::PeakingEQ> CalculateFilters(const Roomcal::Equalization::Equalizer& targetToReach, bool lfe) const;
 
     using IIRFilterSet::ExportText;
     // The gain-only summary.

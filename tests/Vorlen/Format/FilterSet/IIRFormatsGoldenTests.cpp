@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 #include <functional>
@@ -67,7 +68,7 @@ void Fill(IIRFilterSet& set) {
 struct Format {
     const char* folder;
     const char* mainFile;
-    std::function<std::unique_ptr<IIRFilterSet>()> make;
+    std::function<std::unique_ptr<IIRFilterSet>(const std::vector<ReferenceChannel>&)> make;
     // Extra texts that are not files of Export(path): (file name, text).
     std::function<std::vector<std::pair<std::string, std::string>>(IIRFilterSet&)> texts;
 };
@@ -75,27 +76,29 @@ struct Format {
 std::vector<Format> Formats() {
     auto none = [](IIRFilterSet&) { return std::vector<std::pair<std::string, std::string>>{}; };
     return {
-        {"generic", "Room.txt", [] { return std::make_unique<IIRFilterSet>(layout512, 48000); },
+        {"generic", "Room.txt", [](const auto& positions) { return std::make_unique<IIRFilterSet>(positions, 48000); },
          [](IIRFilterSet& set) {
              return std::vector<std::pair<std::string, std::string>>{{"summary full.txt", set.ExportText(false)},
                                                                      {"summary gains.txt", set.ExportText(true)}};
          }},
-        {"aunbandeq", "AU N-Band EQ.txt", [] { return std::make_unique<AUNBandEQ>(layout512, 48000); }, none},
+        {"aunbandeq", "AU N-Band EQ.txt", [](const auto& positions) { return std::make_unique<AUNBandEQ>(positions, 48000); }, none},
         {"equalizerapo", "config.txt",
-         [] { return std::make_unique<EqualizerAPOIIRFilterSet>(layout512, 48000, std::vector<std::string>{"# Room correction"}); },
+         [](const auto& positions) {
+             return std::make_unique<EqualizerAPOIIRFilterSet>(positions, 48000, std::vector<std::string>{"# Room correction"});
+         },
          none},
-        {"ypao", "YPAO.txt", [] { return std::make_unique<YPAOFilterSet>(layout512, 48000); }, none},
-        {"multiband31", "31-band EQ.txt", [] { return std::make_unique<Multiband31FilterSet>(layout512, 48000); }, none},
-        {"ypaolite", "YPAO fixed.txt", [] { return std::make_unique<YPAOLiteFilterSet>(layout512, 48000); }, none},
-        {"minidsp-2x4", "Room.txt", [] { return std::make_unique<MiniDSP2x4FilterSet>(layout512); }, none},
-        {"minidsp-2x4-lite", "Room.txt", [] { return std::make_unique<MiniDSP2x4FilterSetLite>(layout512); }, none},
-        {"minidsp-2x4-hd", "Room.txt", [] { return std::make_unique<MiniDSP2x4HDFilterSet>(layout512); }, none},
-        {"minidsp-2x4-hd-lite", "Room.txt", [] { return std::make_unique<MiniDSP2x4HDFilterSetLite>(layout512); }, none},
-        {"minidsp-ddrc88a", "Room.txt", [] { return std::make_unique<MiniDSPDDRC88AFilterSet>(layout512); }, none},
-        {"emotiva", "Room.emo", [] { return std::make_unique<EmotivaFilterSet>(layout512, 48000); }, none},
-        {"htp1", "HTP-1.json", [] { return std::make_unique<MonolithHTP1FilterSet>(layout512, 48000); }, none},
-        {"stormaudio", "Room.txt", [] { return std::make_unique<StormAudioFilterSet>(layout512, 48000); }, none},
-        {"behringernx", "Room.nxp", [] { return std::make_unique<BehringerNXFilterSet>(layout512, 48000); }, none},
+        {"ypao", "YPAO.txt", [](const auto& positions) { return std::make_unique<YPAOFilterSet>(positions, 48000); }, none},
+        {"multiband31", "31-band EQ.txt", [](const auto& positions) { return std::make_unique<Multiband31FilterSet>(positions, 48000); }, none},
+        {"ypaolite", "YPAO fixed.txt", [](const auto& positions) { return std::make_unique<YPAOLiteFilterSet>(positions, 48000); }, none},
+        {"minidsp-2x4", "Room.txt", [](const auto& positions) { return std::make_unique<MiniDSP2x4FilterSet>(positions); }, none},
+        {"minidsp-2x4-lite", "Room.txt", [](const auto& positions) { return std::make_unique<MiniDSP2x4FilterSetLite>(positions); }, none},
+        {"minidsp-2x4-hd", "Room.txt", [](const auto& positions) { return std::make_unique<MiniDSP2x4HDFilterSet>(positions); }, none},
+        {"minidsp-2x4-hd-lite", "Room.txt", [](const auto& positions) { return std::make_unique<MiniDSP2x4HDFilterSetLite>(positions); }, none},
+        {"minidsp-ddrc88a", "Room.txt", [](const auto& positions) { return std::make_unique<MiniDSPDDRC88AFilterSet>(positions); }, none},
+        {"emotiva", "Room.emo", [](const auto& positions) { return std::make_unique<EmotivaFilterSet>(positions, 48000); }, none},
+        {"htp1", "HTP-1.json", [](const auto& positions) { return std::make_unique<MonolithHTP1FilterSet>(positions, 48000); }, none},
+        {"stormaudio", "Room.txt", [](const auto& positions) { return std::make_unique<StormAudioFilterSet>(positions, 48000); }, none},
+        {"behringernx", "Room.nxp", [](const auto& positions) { return std::make_unique<BehringerNXFilterSet>(positions, 48000); }, none},
     };
 }
 
@@ -146,7 +149,7 @@ TEST(IIRFormatsGolden, FixtureSetInEveryFormatAndCulture) {
         for (const auto& [cultureName, culture] : cultures) {
             SCOPED_TRACE(std::string(format.folder) + " " + cultureName);
             CurrentCulture scope(culture);
-            auto set = format.make();
+            auto set = format.make(layout512);
             Fill(*set);
             MemoryExportSink sink;
             set->Export(std::filesystem::path("export") / format.mainFile, sink);
@@ -159,6 +162,64 @@ TEST(IIRFormatsGolden, FixtureSetInEveryFormatAndCulture) {
                 files[name] = text;
             }
             CompareWithGolden(root / format.folder / cultureName, files);
+        }
+    }
+}
+
+// Sets without channels, and sets whose positions no format names (a stored value that names no
+// position at all included), export in every format under the fallback labels.
+TEST(IIRFormatsEdgeCases, NoChannelsAndUnnamedPositions) {
+    CurrentCulture scope(Culture::Invariant());
+    const std::vector<ReferenceChannel> odd = {Unknown, HearingImpaired, static_cast<ReferenceChannel>(99), WideRight};
+    for (const Format& format : Formats()) {
+        SCOPED_TRACE(format.folder);
+        MemoryExportSink none;
+        auto empty = format.make({});
+        ASSERT_NO_THROW(empty->Export(std::filesystem::path("export") / format.mainFile, none));
+        for (const auto& path : none.Paths()) {
+            EXPECT_EQ(path.filename(), format.mainFile) << "no channel, no channel file";
+        }
+
+        auto set = format.make(odd);
+        for (int i = 0; i < set->ChannelCount(); ++i) {
+            set->SetupChannel(i, Peaks(set->SampleRate(), {{100, 1, -1}}), 1, 0, false, std::nullopt);
+        }
+        MemoryExportSink sink;
+        ASSERT_NO_THROW(set->Export(std::filesystem::path("export") / format.mainFile, sink));
+        EXPECT_GE(sink.Count(), 1u);
+    }
+}
+
+TEST(IIRFormatsEdgeCases, CreateMakesTheSameClassesAsTheGoldenFixtures) {
+    // The factory and the golden fixtures must not drift apart: every target of this family
+    // writes the same files as the class the golden test uses.
+    const std::pair<FilterSetTarget, const char*> targets[] = {
+        {FilterSetTarget::Generic, "generic"},         {FilterSetTarget::AUNBandEQ, "aunbandeq"},
+        {FilterSetTarget::YPAO, "ypao"},               {FilterSetTarget::MiniDSP2x4Advanced, "minidsp-2x4"},
+        {FilterSetTarget::MiniDSP2x4HD, "minidsp-2x4-hd"}, {FilterSetTarget::MiniDSPDDRC88A, "minidsp-ddrc88a"},
+        {FilterSetTarget::Emotiva, "emotiva"},         {FilterSetTarget::BehringerNX, "behringernx"},
+        {FilterSetTarget::StormAudio, "stormaudio"},   {FilterSetTarget::MonolithHTP1, "htp1"},
+        {FilterSetTarget::Multiband31, "multiband31"}, {FilterSetTarget::YPAOLite, "ypaolite"},
+    };
+    CurrentCulture scope(Culture::Invariant());
+    const auto formats = Formats();
+    for (const auto& [target, folder] : targets) {
+        SCOPED_TRACE(folder);
+        const auto format = std::find_if(formats.begin(), formats.end(),
+                                         [&](const Format& f) { return std::string(f.folder) == folder; });
+        ASSERT_NE(format, formats.end());
+        auto created = FilterSet::Create(target, layout512, 48000);
+        auto* iir = dynamic_cast<IIRFilterSet*>(created.get());
+        ASSERT_NE(iir, nullptr);
+        Fill(*iir);
+        auto reference = format->make(layout512);
+        Fill(*reference);
+        MemoryExportSink a, b;
+        iir->Export("Room.txt", a);
+        reference->Export("Room.txt", b);
+        ASSERT_EQ(a.Paths(), b.Paths());
+        for (const auto& path : a.Paths()) {
+            EXPECT_EQ(a.Content(path), b.Content(path)) << path;
         }
     }
 }

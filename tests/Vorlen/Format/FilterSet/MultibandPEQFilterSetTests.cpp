@@ -71,6 +71,76 @@ TEST_F(MultibandPEQFilterSetTest, ExportIsTheGainOnlySummary) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no root or channel files";
 }
 
+// A correction to realise, measured up to 10 kHz: a broad dip in the bass, a bump in the
+// presence range.
+Vorlen::Roomcal::Equalization::Equalizer CorrectionTo10k() {
+    std::vector<Vorlen::Roomcal::Equalization::Band> bands;
+    for (double f = 20; f <= 10000.0001; f *= std::pow(2, 1.0 / 24)) {
+        const double octavesFrom80 = std::log2(f / 80);
+        const double octavesFrom3k = std::log2(f / 3000);
+        bands.push_back({f, -5 * std::exp(-octavesFrom80 * octavesFrom80) + 3 * std::exp(-2 * octavesFrom3k * octavesFrom3k)});
+    }
+    return Vorlen::Roomcal::Equalization::Equalizer(std::move(bands), true);
+}
+
+TEST_F(MultibandPEQFilterSetTest, CalculateFiltersOnTheNominalGrid) {
+    const auto target = CorrectionTo10k();
+    const double last = target.EndFrequency();
+    ASSERT_LT(last, 12500);
+    ASSERT_GT(last, 9900);
+
+    Multiband31FilterSet set({FrontLeft, ScreenLFE}, 48000);
+    const double nominal[] = {20,   25,   31.5, 40,   50,   63,   80,   100,  125,  160,   200,   250,   315,   400,  500, 630,
+                              800,  1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
+    const auto filters = set.CalculateFilters(target, false);
+    ASSERT_EQ(filters.size(), 31u);
+    const double q = QFactor::FromBandwidth(1.0 / 3);
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(filters[i].CenterFreq(), nominal[i]);
+        EXPECT_EQ(filters[i].Q(), q);
+        EXPECT_EQ(filters[i].SampleRate(), 48000);
+        EXPECT_GE(filters[i].Gain(), -12);
+        EXPECT_LE(filters[i].Gain(), 6);
+        EXPECT_NEAR(filters[i].Gain() * 100, std::round(filters[i].Gain() * 100), 1e-6) << "a multiple of 0.01 dB";
+    }
+    // Bands above the measured range repeat the 10 kHz band's gain, with coefficients to match.
+    for (std::size_t i = 28; i < 31; ++i) {
+        EXPECT_EQ(filters[i].Gain(), filters[27].Gain());
+        EXPECT_EQ(filters[i].Coefficients(),
+                  Vorlen::Filters::PeakingEQ(48000, nominal[i], q, filters[27].Gain()).Coefficients());
+    }
+    // The bands realise the curve: a cut at its 80 Hz dip, a boost at its 3 kHz bump.
+    EXPECT_LT(filters[6].Gain(), -1) << "80 Hz";
+    EXPECT_GT(filters[22].Gain(), 0.5) << "3150 Hz";
+
+    const auto lfe = set.CalculateFilters(target, true);
+    ASSERT_EQ(lfe.size(), 9u);
+    for (std::size_t i = 0; i < lfe.size(); ++i) {
+        EXPECT_EQ(lfe[i].CenterFreq(), nominal[i]);
+    }
+
+    // The YPAO fixed bands: 4/3 octave apart from 62.5 Hz, rounded to two digits, 0.5 dB steps.
+    YPAOLiteFilterSet lite(2, 48000);
+    const auto seven = lite.CalculateFilters(target, false);
+    const double ypao[] = {62, 160, 400, 1000, 2500, 6300, 16000};
+    ASSERT_EQ(seven.size(), 7u);
+    for (std::size_t i = 0; i < seven.size(); ++i) {
+        EXPECT_EQ(seven[i].CenterFreq(), ypao[i]);
+        EXPECT_EQ(std::fmod(seven[i].Gain() * 2, 1.0), 0.0) << "a multiple of 0.5 dB";
+        EXPECT_LE(std::fabs(seven[i].Gain()), 6);
+    }
+    EXPECT_EQ(seven[6].Gain(), seven[5].Gain());
+    EXPECT_EQ(lite.CalculateFilters(target, true).size(), 2u);
+
+    // An empty target has no measured range: every band from the second on repeats the first.
+    const auto flat = set.CalculateFilters(Vorlen::Roomcal::Equalization::Equalizer(), false);
+    ASSERT_EQ(flat.size(), 31u);
+    for (const auto& filter : flat) {
+        EXPECT_EQ(filter.Gain(), flat[0].Gain());
+    }
+}
+
 TEST_F(MultibandPEQFilterSetTest, ReaderTakesBackWhatExportWrote) {
     MultibandPEQFilterSet written(3, 48000, 31.25, 1, 10);
     const double frequencies[] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
