@@ -1,4 +1,5 @@
 #include "lanternfig-service/ServiceSettings.h"
+#include "Vorlen/Utilities/Text.h"
 
 #include "lanternfig-service/ClientVersion.h"
 #include "Orvik/WPF/HTTP.h"
@@ -10,16 +11,6 @@ namespace Lanternfig::Service {
 namespace {
 
 namespace NumberText = Vorlen::Utilities::NumberText;
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 int ToInt(std::string_view key, std::string_view value, int minimum) {
     std::optional<std::int32_t> number = NumberText::ParseInt32(value);
@@ -144,7 +135,7 @@ void ServiceSettings::Load(const std::filesystem::path& file) {
     int number = 0;
     for (const std::string& line : lines) {
         ++number;
-        std::string_view text = Trim(line);
+        std::string_view text = Vorlen::Utilities::Text::Trim(line);
         if (text.empty() || text.front() == '#') {
             continue;
         }
@@ -153,7 +144,7 @@ void ServiceSettings::Load(const std::filesystem::path& file) {
             throw SettingsError(file.string() + ":" + NumberText::Format(static_cast<std::int64_t>(number)) +
                                 ": expected \"key = value\".");
         }
-        Set(Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)));
+        Set(Vorlen::Utilities::Text::Trim(text.substr(0, equals)), Vorlen::Utilities::Text::Trim(text.substr(equals + 1)));
     }
 }
 

@@ -384,7 +384,7 @@ void RIFFWaveWriter::WriteChunk(std::int32_t id, std::span<const std::uint8_t> d
     writer.WriteUInt32(static_cast<std::uint32_t>(data.size()));
     writer.WriteBytes(data);
     if (dwordPadded && writer.Position() % 2 != 0) {
-        writer.WriteUInt8(0);
+        writer.WriteByte(0);
     }
     chunksAdded = true;
 }

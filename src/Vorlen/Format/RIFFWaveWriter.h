@@ -9,7 +9,7 @@
 // A writer must be finished with Dispose(). One destroyed without it abandons its output: the
 // path forms then leave the target path as it was (no half file), a sink keeps what it received.
 #include "Vorlen/Channels/ReferenceChannel.h"
-#include "Vorlen/Format/BinaryWriter.h"
+#include "Vorlen/Utilities/BinaryWriter.h"
 #include "Vorlen/Format/BitDepth.h"
 
 #include <cstdint>
@@ -18,6 +18,13 @@
 #include <vector>
 
 namespace Vorlen::Format {
+
+// The writer takes its output as a binary writer over a sink (a stream in memory, or a file that
+// appears atomically on close).
+using Utilities::AtomicFileSink;
+using Utilities::BinaryWriter;
+using Utilities::ByteSink;
+using Utilities::StreamSink;
 
 class RIFFWaveWriter {
 public:

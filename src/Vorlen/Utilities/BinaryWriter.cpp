@@ -1,63 +1,83 @@
 #include "Vorlen/Utilities/BinaryWriter.h"
 
-#include "Vorlen/Errors.h"
-
-#include <bit>
+#include <algorithm>
+#include <stdexcept>
 
 namespace Vorlen::Utilities {
 
-BinaryWriter::BinaryWriter(std::ostream& stream) : stream(stream) {}
+namespace {
 
-void BinaryWriter::Put(const std::uint8_t* bytes, std::size_t count) {
-    stream.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-    if (!stream) {
-        throw IOError("Could not write to the binary stream.");
+// Room for the widest single value (8 bytes), so Reserve() always succeeds after a flush.
+constexpr std::size_t minimumBufferSize = 8;
+
+} // namespace
+
+BinaryWriter::BinaryWriter(std::unique_ptr<ByteSink> sink_, std::size_t bufferSize)
+    : sink(std::move(sink_)), buffer(std::max(bufferSize, minimumBufferSize)) {
+    if (!sink) {
+        throw std::invalid_argument("sink must not be null.");
     }
 }
 
-void BinaryWriter::WriteByte(std::uint8_t value) {
-    Put(&value, 1);
+BinaryWriter::BinaryWriter(std::ostream& stream, std::size_t bufferSize)
+    : BinaryWriter(std::make_unique<StreamSink>(stream), bufferSize == 0 ? minimumBufferSize : bufferSize) {
+    writeThrough = bufferSize == 0;
 }
 
-void BinaryWriter::WriteBoolean(bool value) {
-    WriteByte(value ? 1 : 0);
-}
-
-void BinaryWriter::WriteUInt32(std::uint32_t value) {
-    std::uint8_t bytes[4];
-    for (std::uint8_t& b : bytes) {
-        b = static_cast<std::uint8_t>(value & 0xFF);
-        value >>= 8;
+void BinaryWriter::Flush() {
+    if (used > 0) {
+        // Clear the count first: a failing sink must not see the same bytes twice on a retry.
+        std::size_t pending = used;
+        used = 0;
+        sink->Write(buffer.data(), pending);
     }
-    Put(bytes, sizeof bytes);
-}
-
-void BinaryWriter::WriteInt32(std::int32_t value) {
-    WriteUInt32(static_cast<std::uint32_t>(value));
-}
-
-void BinaryWriter::WriteInt64(std::int64_t value) {
-    auto bits = static_cast<std::uint64_t>(value);
-    std::uint8_t bytes[8];
-    for (std::uint8_t& b : bytes) {
-        b = static_cast<std::uint8_t>(bits & 0xFF);
-        bits >>= 8;
-    }
-    Put(bytes, sizeof bytes);
-}
-
-void BinaryWriter::WriteSingle(float value) {
-    WriteUInt32(std::bit_cast<std::uint32_t>(value));
-}
-
-void BinaryWriter::WriteDouble(double value) {
-    WriteInt64(static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(value)));
 }
 
 void BinaryWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty()) {
-        Put(bytes.data(), bytes.size());
+    if (bytes.size() <= buffer.size() - used) {
+        std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(used));
+        used += bytes.size();
+        Through();
+        return;
     }
+    Flush();
+    sink->Write(bytes.data(), bytes.size());
+}
+
+void BinaryWriter::WriteRepeated(std::uint8_t value, std::uint64_t count) {
+    // Top up the buffer first.
+    auto first = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size() - used));
+    std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(used), first, value);
+    used += first;
+    count -= first;
+    if (count == 0) {
+        Through();
+        return;
+    }
+    // Then fill it once and hand the same bytes over as often as needed, so long runs (padding
+    // of gigabytes) cost one sink call per buffer and no refilling.
+    Flush();
+    std::fill(buffer.begin(), buffer.end(), value);
+    while (count >= buffer.size()) {
+        sink->Write(buffer.data(), buffer.size());
+        count -= buffer.size();
+    }
+    used = static_cast<std::size_t>(count);
+    Through();
+}
+
+std::uint64_t BinaryWriter::Position() {
+    return sink->Position() + used;
+}
+
+void BinaryWriter::Seek(std::uint64_t position) {
+    Flush();
+    sink->Seek(position);
+}
+
+void BinaryWriter::Close() {
+    Flush();
+    sink->Close();
 }
 
 } // namespace Vorlen::Utilities

@@ -1,4 +1,5 @@
 #include "Vorlen/Utilities/NumberText.h"
+#include "Vorlen/Utilities/Text.h"
 
 #include <charconv>
 #include <limits>
@@ -440,10 +441,6 @@ std::string Composite(const Culture& culture, std::string_view format, std::init
 
 namespace {
 
-bool IsWhite(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -458,23 +455,13 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsWhite(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsWhite(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 constexpr std::string_view currencySign = "\xC2\xA4"; // the invariant culture's currency sign
 
 // Reads a number in the given style into canonical text "[-]digits[.digits][e[-]digits]" that
 // std::from_chars accepts. False when the text is not a number in that style.
 bool Canonicalize(std::string_view text, NumberStyle style, char decimalSeparator, bool allowGrouping, std::string& out) {
     bool any = style == NumberStyle::Any;
-    text = Trim(text);
+    text = Vorlen::Utilities::Text::Trim(text);
     bool negative = false;
     bool signSeen = false;
     bool parentheses = false;
@@ -493,7 +480,7 @@ bool Canonicalize(std::string_view text, NumberStyle style, char decimalSeparato
         } else if (any && !currencySeen && text.substr(0, currencySign.size()) == currencySign) {
             currencySeen = true;
             text.remove_prefix(currencySign.size());
-        } else if (any && (signSeen || currencySeen || parentheses) && !text.empty() && IsWhite(text.front())) {
+        } else if (any && (signSeen || currencySeen || parentheses) && !text.empty() && Vorlen::Utilities::Text::IsWhiteSpace(text.front())) {
             text.remove_prefix(1);
         } else {
             break;
@@ -555,7 +542,7 @@ bool Canonicalize(std::string_view text, NumberStyle style, char decimalSeparato
         } else if (any && !currencySeen && text.substr(0, currencySign.size()) == currencySign) {
             currencySeen = true;
             text.remove_prefix(currencySign.size());
-        } else if (any && !text.empty() && IsWhite(text.front())) {
+        } else if (any && !text.empty() && Vorlen::Utilities::Text::IsWhiteSpace(text.front())) {
             text.remove_prefix(1);
         } else {
             break;
@@ -619,7 +606,7 @@ std::optional<T> ParseReal(std::string_view text, NumberStyle style, char decima
     }
     std::string canonical;
     if (!Canonicalize(text, style, decimalSeparator, allowGrouping, canonical)) {
-        std::string_view t = Trim(text);
+        std::string_view t = Vorlen::Utilities::Text::Trim(text);
         if (EqualsIgnoreCase(t, "NaN")) {
             return std::numeric_limits<T>::quiet_NaN();
         }
@@ -662,7 +649,7 @@ std::optional<double> ParseDouble(std::string_view text, const Culture& culture)
 }
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
-    text = Trim(text);
+    text = Vorlen::Utilities::Text::Trim(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the WAVE writer tests: little-endian field readers, a sink that keeps only the head of a huge file, and a libsndfile reader for the read-back checks.
-#include "Vorlen/Format/ByteSink.h"
+#include "Vorlen/Utilities/ByteSink.h"
 #include "Vorlen/Format/RIFFWaveWriter.h"
 
 #include <sndfile.h>
@@ -43,7 +43,7 @@ inline Bytes ToBytes(const std::string& text) {
 
 // Pretends to be a file of any size: keeps the first `kept` bytes (header patches included) and
 // only counts the rest.
-class SparseSink final : public Vorlen::Format::ByteSink {
+class SparseSink final : public Vorlen::Utilities::ByteSink {
 public:
     struct State {
         Bytes head;

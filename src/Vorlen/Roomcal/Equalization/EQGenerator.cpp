@@ -1,4 +1,5 @@
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
+#include "Vorlen/Utilities/Text.h"
 
 #include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/FFTCache.h"
@@ -37,20 +38,6 @@ void CheckSources(std::span<const Equalizer* const> sources) {
     }
 }
 
-bool IsWhite(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsWhite(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsWhite(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string CommaAsPoint(std::string_view text) {
     std::string result(text);
     std::replace(result.begin(), result.end(), ',', '.');
@@ -59,7 +46,7 @@ std::string CommaAsPoint(std::string_view text) {
 
 // The first two fields of a calibration line, split at every single space or tab.
 std::optional<Band> ParseCalibrationLine(std::string_view line) {
-    line = Trim(line);
+    line = Vorlen::Utilities::Text::Trim(line);
     std::string_view fields[2];
     std::size_t found = 0;
     std::size_t start = 0;

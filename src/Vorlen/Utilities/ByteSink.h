@@ -11,7 +11,7 @@
 #include <memory>
 #include <ostream>
 
-namespace Vorlen::Format {
+namespace Vorlen::Utilities {
 
 class ByteSink {
 public:
@@ -55,7 +55,7 @@ public:
     void Close() override;
 
 private:
-    Utilities::Files::AtomicFileWriter file;
+    Files::AtomicFileWriter file;
 };
 
-} // namespace Vorlen::Format
+} // namespace Vorlen::Utilities

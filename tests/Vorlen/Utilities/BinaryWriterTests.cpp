@@ -1,4 +1,4 @@
-#include "Vorlen/Format/BinaryWriter.h"
+#include "Vorlen/Utilities/BinaryWriter.h"
 
 #include "Support/TempDir.h"
 #include "Vorlen/Errors.h"
@@ -10,8 +10,8 @@
 
 namespace {
 
-using Vorlen::Format::AtomicFileSink;
-using Vorlen::Format::BinaryWriter;
+using Vorlen::Utilities::AtomicFileSink;
+using Vorlen::Utilities::BinaryWriter;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(const std::string& text) {
@@ -40,14 +40,14 @@ TEST(BinaryWriter, WritesLittleEndianWhateverTheBufferSize) {
         SCOPED_TRACE(bufferSize);
         std::stringstream stream;
         BinaryWriter writer(stream, bufferSize);
-        writer.WriteUInt8(0x7F);
+        writer.WriteByte(0x7F);
         writer.WriteUInt16(0x1234);
         writer.WriteInt16(-2);
         writer.WriteUInt24(0xAB123456u);
         writer.WriteUInt32(0xDEADBEEFu);
         writer.WriteInt32(-1);
         writer.WriteUInt64(0x0102030405060708ull);
-        writer.WriteFloat(-1.5f);
+        writer.WriteSingle(-1.5f);
         writer.WriteRepeated(0xAA, 21);
         Bytes counting;
         for (int i = 0; i < 19; ++i) {
@@ -83,7 +83,7 @@ TEST(BinaryWriter, FileSinkAppearsOnlyWhenClosed) {
     BinaryWriter writer(std::make_unique<AtomicFileSink>(path));
     writer.WriteRepeated(7, 100000);
     writer.Seek(0);
-    writer.WriteUInt8(1);
+    writer.WriteByte(1);
     writer.Close();
     Bytes expected(100000, 7);
     expected[0] = 1;

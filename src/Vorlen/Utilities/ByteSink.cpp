@@ -1,4 +1,4 @@
-#include "Vorlen/Format/ByteSink.h"
+#include "Vorlen/Utilities/ByteSink.h"
 
 #include "Vorlen/Errors.h"
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace Vorlen::Format {
+namespace Vorlen::Utilities {
 
 StreamSink::StreamSink(std::ostream& stream_) : stream(&stream_) {}
 
@@ -67,4 +67,4 @@ void AtomicFileSink::Close() {
     file.Commit();
 }
 
-} // namespace Vorlen::Format
+} // namespace Vorlen::Utilities
