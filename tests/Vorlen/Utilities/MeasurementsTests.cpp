@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 using namespace Vorlen::Utilities;
@@ -224,6 +225,49 @@ TEST(Measurements, MinimumPhaseSpectrum) {
         (i < 512 ? head : tail) += impulse[i].SqrMagnitude();
     }
     EXPECT_LT(tail, 1e-6 * head);
+}
+
+TEST(Measurements, MinimumPhaseSpectrumMatchesItsStepsBitForBit) {
+    struct Case {
+        const char* name;
+        std::vector<Complex> input;
+    };
+    std::vector<Case> cases;
+    for (int bits : {0, 1, 2, 3, 4, 7, 12, 17}) {
+        const std::size_t n = std::size_t{1} << bits;
+        // Any complex values (only the real parts count), negative ones included.
+        cases.push_back({"random", RandomSignal(n, 60u + static_cast<unsigned>(bits))});
+        // A real filter's spectrum: mirrored magnitudes with runs of equal values, some negative,
+        // one exact zero below the runs and tiny (subnormal) values.
+        std::vector<Complex> mirrored(n);
+        std::mt19937 generator(static_cast<unsigned>(bits));
+        std::uniform_real_distribution<float> magnitude(0.01f, 8.0f);
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            float value = k > n / 3 ? 0.75f : magnitude(generator);
+            if (k % 5 == 3) {
+                value = -value;
+            }
+            if (k == n / 4 && n >= 16) {
+                value = 3e-41f;
+            }
+            mirrored[k] = Complex(value, k % 2 ? -0.0f : 0.0f);
+            mirrored[(n - k) % n] = Complex(value, 0.0f);
+        }
+        cases.push_back({"mirrored with runs", mirrored});
+        cases.push_back({"constant", std::vector<Complex>(n, Complex(-2.5f, 1.0f))});
+    }
+    for (const Case& c : cases) {
+        const std::size_t n = c.input.size();
+        ThreadSafeFFTCache cache(static_cast<int>(n));
+        auto expected = c.input;
+        LiteralMinimumPhaseSpectrum(expected, cache);
+        auto actual = c.input;
+        Measurements::MinimumPhaseSpectrum(actual, cache);
+        ASSERT_TRUE(BitIdentical(actual, expected)) << c.name << ", N = " << n;
+        actual = c.input;
+        Measurements::MinimumPhaseSpectrum(actual); // a temporary cache of its own
+        ASSERT_TRUE(BitIdentical(actual, expected)) << c.name << ", N = " << n << ", own cache";
+    }
 }
 
 TEST(Measurements, ConcurrentTransformsOnSeparateCachesMatchSequential) {
