@@ -82,24 +82,39 @@ void Repack(FFTCache::TwiddleLevel& table, const FFTCache::TwiddleLevel* below, 
     }
 }
 
-std::shared_ptr<const FFTCache::TwiddleLevel> MakeTwiddles(int level, const FFTCache::TwiddleLevel* below,
-                                                           const FFTCache::TwiddleLevel* twoBelow) {
-    auto table = std::make_shared<FFTCache::TwiddleLevel>();
+// The cosines and sines of a level, duplicated as above. Only the top level of a new cache is
+// evaluated: level i's entry j holds the same angle as entry j << (top - i) of the top level (the
+// step halves per level and the index doubles, both exactly, so the float products are the same),
+// and its values are copied from there.
+void FillTrigonometry(FFTCache::TwiddleLevel& table, int level) {
     const std::size_t length = std::size_t{2} << level;
-    table->cos.resize(length);
-    table->sin.resize(length);
+    table.cos.resize(length);
+    table.sin.resize(length);
     const float step = -3.1415927f / static_cast<float>(length);
     for (std::size_t j = 0; j < length; j += 2) {
         const float angle = step * static_cast<float>(j);
         const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
         const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
-        table->cos[j] = c;
-        table->cos[j + 1] = c;
-        table->sin[j] = s;
-        table->sin[j + 1] = s;
+        table.cos[j] = c;
+        table.cos[j + 1] = c;
+        table.sin[j] = s;
+        table.sin[j + 1] = s;
     }
-    Repack(*table, below, twoBelow, level);
-    return table;
+}
+
+void CopyTrigonometry(FFTCache::TwiddleLevel& table, int level, const FFTCache::TwiddleLevel& top, int topLevel) {
+    const std::size_t length = std::size_t{2} << level;
+    table.cos.resize(length);
+    table.sin.resize(length);
+    const int shift = topLevel - level;
+    for (std::size_t j = 0; j < length; j += 2) {
+        const float c = top.cos[j << shift];
+        const float s = top.sin[j << shift];
+        table.cos[j] = c;
+        table.cos[j + 1] = c;
+        table.sin[j] = s;
+        table.sin[j + 1] = s;
+    }
 }
 
 void CheckLevel(int level) {
@@ -117,20 +132,46 @@ FFTCache::FFTCache(int size, OwnScratch) : size(size), levels(Log2OfSize(size)) 
 void FFTCache::Reference(bool globalScratch) {
     auto& shared = Shared();
     std::lock_guard guard(shared.lock);
+    // The levels that exist are always 0..m-1 (every cache covers the levels from 0 up), so the
+    // missing ones are m..levels-1 and all of them take their values from the new top level.
+    int missing = levels;
     for (int i = 0; i < levels; ++i) {
-        shared.refcounts[i].fetch_add(1);
         if (!shared.tables[i]) {
-            shared.tables[i] = MakeTwiddles(i, i >= 1 ? shared.tables[i - 1].get() : nullptr,
-                                            i >= 2 ? shared.tables[i - 2].get() : nullptr);
-        }
-        twiddles[i] = shared.tables[i];
-        if (globalScratch && shared.globalEven[i].empty()) {
-            shared.globalEven[i].assign(std::size_t{1} << i, Complex{});
-            shared.globalOdd[i].assign(std::size_t{1} << i, Complex{});
+            missing = i;
+            break;
         }
     }
-    if (globalScratch && shared.globalWork[levels].empty()) {
-        shared.globalWork[levels].assign((std::size_t{1} << levels) + WorkSlack, Complex{});
+    if (missing < levels) {
+        const int top = levels - 1;
+        auto topTable = std::make_shared<FFTCache::TwiddleLevel>();
+        FillTrigonometry(*topTable, top);
+        for (int i = missing; i < levels; ++i) {
+            if (shared.tables[i]) {
+                continue; // cannot happen (see above); never replace a table that caches read
+            }
+            std::shared_ptr<FFTCache::TwiddleLevel> table = i == top ? topTable : std::make_shared<FFTCache::TwiddleLevel>();
+            if (i != top) {
+                CopyTrigonometry(*table, i, *topTable, top);
+            }
+            Repack(*table, i >= 1 ? shared.tables[i - 1].get() : nullptr, i >= 2 ? shared.tables[i - 2].get() : nullptr, i);
+            shared.tables[i] = std::move(table);
+        }
+    }
+    if (globalScratch) {
+        for (int i = 0; i < levels; ++i) {
+            if (shared.globalEven[i].empty()) {
+                shared.globalEven[i].assign(std::size_t{1} << i, Complex{});
+                shared.globalOdd[i].assign(std::size_t{1} << i, Complex{});
+            }
+        }
+        if (shared.globalWork[levels].empty()) {
+            shared.globalWork[levels].assign((std::size_t{1} << levels) + WorkSlack, Complex{});
+        }
+    }
+    // Nothing below can throw: a cache whose construction fails leaves no reference behind.
+    for (int i = 0; i < levels; ++i) {
+        shared.refcounts[i].fetch_add(1);
+        twiddles[i] = shared.tables[i];
     }
 }
 
@@ -188,12 +229,17 @@ std::shared_ptr<const FFTCache::TwiddleLevel> FFTCache::SharedTwiddles(int level
     return shared.tables[level];
 }
 
+// The scratch and work space are left uninitialised: a transform writes every value of them before
+// reading it (the literal recursion copies both halves into a level's scratch before using it; the
+// vectorised transform's leaves write the whole work copy before the passes read it), so zeros
+// would never be seen. Untouched pages also cost nothing: the vectorised transform never uses the
+// per-level scratch.
 ThreadSafeFFTCache::ThreadSafeFFTCache(int size) : FFTCache(size, OwnScratch{}) {
     for (int i = 0; i < LevelCount(); ++i) {
-        even[i].assign(std::size_t{1} << i, Complex{});
-        odd[i].assign(std::size_t{1} << i, Complex{});
+        even[i].resize(std::size_t{1} << i);
+        odd[i].resize(std::size_t{1} << i);
     }
-    work.assign((std::size_t{1} << LevelCount()) + WorkSlack, Complex{});
+    work.resize((std::size_t{1} << LevelCount()) + WorkSlack);
 }
 
 FFTCachePool::FFTCachePool(int size) : size(size) { Log2OfSize(size); }

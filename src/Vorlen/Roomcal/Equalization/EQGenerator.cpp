@@ -215,12 +215,15 @@ std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int lengt
         throw std::out_of_range("The parameter initial must hold 2 * length bins.");
     }
     // The wanted magnitude: flat `gain`, or the magnitudes of `initial` times `gain`, shaped by the
-    // curve; Apply also mirrors the upper half so the response is real.
-    std::vector<Complex> spectrum(transformLength);
-    for (std::size_t i = 0; i < transformLength; ++i) {
+    // curve. Apply reads bins 0..L/2 and writes the upper half as their mirror image (so the
+    // response is real), so only the lower half is filled here; the work array starts out
+    // uninitialised rather than zeroed.
+    Utilities::FFTCache::ScratchArray spectrum(transformLength);
+    for (std::size_t i = 0; i <= transformLength / 2; ++i) {
         spectrum[i] = Complex(initial ? (*initial)[i].Magnitude() * gain : gain, 0.0f);
     }
     eq.Apply(spectrum, sampleRate);
+    std::vector<float> taps(static_cast<std::size_t>(length));
     {
         // A cache of our own: calls may run on several threads at once. Its native handle (if any)
         // and its twiddle references go when this scope ends, also by an exception.
@@ -229,10 +232,10 @@ std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int lengt
             Utilities::FFTCache& cache;
             ~Release() { cache.Dispose(); }
         } release{cache};
-        Utilities::Measurements::MinimumPhaseSpectrum(spectrum, cache);
-        Utilities::Measurements::InPlaceIFFT(spectrum, cache);
+        // The minimum-phase spectrum and its inverse transform, of which the first half is kept.
+        Utilities::Measurements::MinimumPhaseImpulse(spectrum, cache, taps);
     }
-    return Utilities::Measurements::GetRealPartHalf(spectrum);
+    return taps;
 }
 
 Equalizer FromEqualizerAPO(std::string_view line) {
