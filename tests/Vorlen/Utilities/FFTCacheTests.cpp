@@ -31,7 +31,7 @@ TEST(FFTCache, CachesShareTwiddleTablesThatOutliveOneOfThem) {
     first.reset();
     EXPECT_EQ(FFTCache::ReferenceCount(Top), 1);
     ASSERT_NE(FFTCache::SharedTwiddles(Top), nullptr);
-    EXPECT_EQ(FFTCache::SharedTwiddles(Top)->cos.data(), cosines);
+    EXPECT_EQ(FFTCache::SharedTwiddles(Top)->Cos(), cosines);
     Measurements::ProcessFFT(x, *second);
     EXPECT_EQ(x, before);
 
