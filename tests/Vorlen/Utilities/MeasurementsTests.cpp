@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <random>
 #include <thread>
 
@@ -268,6 +270,36 @@ TEST(Measurements, MinimumPhaseSpectrumMatchesItsStepsBitForBit) {
         Measurements::MinimumPhaseSpectrum(actual); // a temporary cache of its own
         ASSERT_TRUE(BitIdentical(actual, expected)) << c.name << ", N = " << n << ", own cache";
     }
+}
+
+TEST(Measurements, MinimumPhaseImpulseIsTheInverseOfTheMinimumPhaseSpectrum) {
+    // The first output.size() real parts of InPlaceIFFT after MinimumPhaseSpectrum, bit for bit.
+    for (int bits : {0, 1, 3, 5, 13}) {
+        const std::size_t n = std::size_t{1} << bits;
+        std::vector<Complex> input = RandomSignal(n, 80u + static_cast<unsigned>(bits));
+        ThreadSafeFFTCache cache(static_cast<int>(n));
+        auto expected = input;
+        LiteralMinimumPhaseSpectrum(expected, cache);
+        LiteralScaledInverse(expected, cache);
+        for (std::size_t count : {std::size_t{0}, n / 2, n}) {
+            auto work = input;
+            std::vector<float> output(count + 1, 42.0f);
+            Measurements::MinimumPhaseImpulse(work, cache, std::span<float>(output).first(count));
+            for (std::size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(output[k]), std::bit_cast<std::uint32_t>(expected[k].Real))
+                    << "N = " << n << ", sample " << k;
+            }
+            EXPECT_EQ(output[count], 42.0f) << "N = " << n << ": nothing is written beyond the output";
+        }
+        auto work = input;
+        std::vector<float> tooLong(n + 1);
+        EXPECT_THROW(Measurements::MinimumPhaseImpulse(work, cache, tooLong), std::invalid_argument);
+        EXPECT_TRUE(BitIdentical(work, input)) << "a refused call changes nothing";
+    }
+    std::vector<Complex> notPowerOfTwo(12, Complex(1.0f));
+    ThreadSafeFFTCache cache(16);
+    std::vector<float> output(6);
+    EXPECT_THROW(Measurements::MinimumPhaseImpulse(notPowerOfTwo, cache, output), std::invalid_argument);
 }
 
 TEST(Measurements, ConcurrentTransformsOnSeparateCachesMatchSequential) {

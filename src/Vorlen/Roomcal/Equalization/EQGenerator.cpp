@@ -67,6 +67,89 @@ std::optional<Band> ParseCalibrationLine(std::string_view line) {
     return Band(*frequency, *gain);
 }
 
+// Work space of the minimum-phase filters. An export makes one long filter per channel, and fresh
+// memory costs a page fault per 4 KiB every time it is first written, so each thread keeps the
+// spectrum and the transform's work space of its filters of up to KeptTransformLength points
+// between calls (about 2 MiB at most, until the thread ends). Longer filters, and a call made
+// while the thread's space is in use, get space of their own. Both arrays start uninitialised:
+// every value is written before it is read.
+constexpr std::size_t KeptTransformLength = std::size_t{1} << 17;
+
+struct KeptScratch {
+    Utilities::FFTCache::ScratchArray spectrum;
+    Utilities::FFTCache::ScratchArray work;
+    bool inUse = false;
+};
+
+thread_local KeptScratch keptScratch;
+
+class ConvolutionScratch {
+public:
+    explicit ConvolutionScratch(std::size_t transformLength) {
+        if (transformLength <= KeptTransformLength && !keptScratch.inUse) {
+            scratch = &keptScratch;
+            keptScratch.inUse = true;
+        }
+        try {
+            Size(scratch->spectrum, transformLength);
+            Size(scratch->work, transformLength + Utilities::FFTCache::WorkSlack);
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+    ~ConvolutionScratch() { Release(); }
+    ConvolutionScratch(const ConvolutionScratch&) = delete;
+    ConvolutionScratch& operator=(const ConvolutionScratch&) = delete;
+
+    std::span<Utilities::Complex> Spectrum() { return scratch->spectrum; }
+    Utilities::FFTCache::ScratchArray& Work() { return scratch->work; }
+
+private:
+    // Emptied first, so that growing never copies the old contents.
+    static void Size(Utilities::FFTCache::ScratchArray& array, std::size_t length) {
+        array.clear();
+        array.resize(length);
+    }
+    void Release() {
+        if (scratch == &keptScratch) {
+            keptScratch.inUse = false;
+        }
+    }
+    KeptScratch own;
+    KeptScratch* scratch = &own;
+};
+
+// A transform cache over the given work space. Its twiddle references are its own and go with
+// it. The per-level scratch of the literal recursion, which the production transform never uses,
+// is made only if something asks for it.
+class ConvolutionCache final : public Utilities::FFTCache {
+public:
+    ConvolutionCache(int size, ScratchArray& work) : FFTCache(size, OwnScratch{}), work(work) {}
+    ScratchTable& Even() override {
+        MakeLevelScratch();
+        return even;
+    }
+    ScratchTable& Odd() override {
+        MakeLevelScratch();
+        return odd;
+    }
+    ScratchArray& Work() override { return work; }
+
+private:
+    void MakeLevelScratch() {
+        if (even[0].empty()) {
+            for (int i = 0; i < LevelCount(); ++i) {
+                even[i].resize(std::size_t{1} << i);
+                odd[i].resize(std::size_t{1} << i);
+            }
+        }
+    }
+    ScratchArray& work;
+    ScratchTable even;
+    ScratchTable odd;
+};
+
 } // namespace
 
 Equalizer FromGraph(std::span<const float> source, double startFreq, double endFreq) {
@@ -216,9 +299,9 @@ std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int lengt
     }
     // The wanted magnitude: flat `gain`, or the magnitudes of `initial` times `gain`, shaped by the
     // curve. Apply reads bins 0..L/2 and writes the upper half as their mirror image (so the
-    // response is real), so only the lower half is filled here; the work array starts out
-    // uninitialised rather than zeroed.
-    Utilities::FFTCache::ScratchArray spectrum(transformLength);
+    // response is real), so only the lower half is filled here.
+    ConvolutionScratch scratch(transformLength);
+    std::span<Complex> spectrum = scratch.Spectrum();
     for (std::size_t i = 0; i <= transformLength / 2; ++i) {
         spectrum[i] = Complex(initial ? (*initial)[i].Magnitude() * gain : gain, 0.0f);
     }
@@ -227,7 +310,7 @@ std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int lengt
     {
         // A cache of our own: calls may run on several threads at once. Its native handle (if any)
         // and its twiddle references go when this scope ends, also by an exception.
-        Utilities::ThreadSafeFFTCache cache(static_cast<int>(transformLength));
+        ConvolutionCache cache(static_cast<int>(transformLength), scratch.Work());
         struct Release {
             Utilities::FFTCache& cache;
             ~Release() { cache.Dispose(); }

@@ -336,12 +336,13 @@ TEST(EQGeneratorTests, ConvolutionMatchesItsStepsBitForBit) {
         float gain;
         bool initial;
     };
-    // The export's usual 65536 taps once, then short filters over every path: tiny transforms,
-    // another sample rate, a negative gain (negative magnitudes take the phase branch), an initial
-    // spectrum with tiny and equal magnitudes.
+    // The export's usual 65536 taps, then short filters over every path: tiny transforms, another
+    // sample rate, a negative gain (negative magnitudes take the phase branch), an initial
+    // spectrum with tiny and equal magnitudes; last a filter longer than the work space that a
+    // thread keeps between calls, and a short one again after it.
     const Setting settings[] = {
-        {65536, 48000, 1.0f, false}, {1, 48000, 1.0f, false}, {2, 44100, 0.5f, false}, {4, 48000, 1.0f, true},
-        {512, 96000, -0.7f, false},  {2048, 44100, 2.0f, true},
+        {65536, 48000, 1.0f, false}, {1, 48000, 1.0f, false},    {2, 44100, 0.5f, false},   {4, 48000, 1.0f, true},
+        {512, 96000, -0.7f, false},  {2048, 44100, 2.0f, true},  {131072, 48000, 1.0f, false}, {4096, 48000, 1.0f, false},
     };
     const auto curves = TestSupport::ConvolutionCurves();
     for (const Setting& s : settings) {
@@ -355,8 +356,8 @@ TEST(EQGeneratorTests, ConvolutionMatchesItsStepsBitForBit) {
             given = std::span<const Complex>(initial);
         }
         for (const auto& c : curves) {
-            if (s.length == 65536 && std::string(c.name) != "measured" && std::string(c.name) != "steps with flat runs") {
-                continue; // two curves suffice at the full length; the short settings cover them all
+            if (s.length >= 65536 && std::string(c.name) != "measured" && (s.length > 65536 || std::string(c.name) != "steps with flat runs")) {
+                continue; // one or two curves suffice at the long lengths; the short settings cover them all
             }
             const std::vector<float> expected = TestSupport::LiteralConvolution(c.curve, s.sampleRate, s.length, s.gain, given);
             const std::vector<float> actual = EQGenerator::GetConvolution(c.curve, s.sampleRate, s.length, s.gain, given);
