@@ -86,10 +86,11 @@ void FillSplit(FFTCache::TwiddleLevel& table, int topLevel, const FFTCache::Twid
     }
 }
 
-void FillRadix8(FFTCache::TwiddleLevel& table, const FFTCache::TwiddleLevel& below, const FFTCache::TwiddleLevel& twoBelow) {
+FFTCache::FloatArray MakeRadix8(const FFTCache::TwiddleLevel& table, const FFTCache::TwiddleLevel& below,
+                                const FFTCache::TwiddleLevel& twoBelow) {
     const std::size_t h = std::size_t{1} << (table.Level() - 2);
-    table.radix8.resize(h * 14);
-    float* out = table.radix8.data();
+    FFTCache::FloatArray radix8(h * 14);
+    float* out = radix8.data();
     const FFTCache::FloatArray* source[7] = {&twoBelow.split, &below.split, &below.split, &table.split,
                                              &table.split,    &table.split, &table.split};
     const std::size_t offset[7] = {0, 0, h, 0, h, 2 * h, 3 * h};
@@ -102,6 +103,7 @@ void FillRadix8(FFTCache::TwiddleLevel& table, const FFTCache::TwiddleLevel& bel
             }
         }
     }
+    return radix8;
 }
 
 void CheckLevel(int level) {
@@ -144,9 +146,6 @@ void FFTCache::Reference(bool globalScratch) {
             std::shared_ptr<FFTCache::TwiddleLevel> table = i == top && topTable ? topTable : std::make_shared<FFTCache::TwiddleLevel>(i);
             if (i >= 3 && i != top) {
                 FillSplit(*table, top, topTable.get());
-            }
-            if (i >= 5) {
-                FillRadix8(*table, *shared.tables[i - 1], *shared.tables[i - 2]);
             }
             shared.tables[i] = std::move(table);
         }
@@ -206,6 +205,14 @@ void FFTCache::TwiddleLevel::Duplicate() const {
     });
 }
 
+const float* FFTCache::TwiddleLevel::Radix8(const TwiddleLevel& below, const TwiddleLevel& twoBelow) const {
+    if (level < 5) {
+        return nullptr;
+    }
+    std::call_once(packed, [&] { radix8 = MakeRadix8(*this, below, twoBelow); });
+    return radix8.data();
+}
+
 const float* FFTCache::TwiddleLevel::Cos() const {
     Duplicate();
     return cos.data();
@@ -233,7 +240,10 @@ const float* FFTCache::Split(int level) const {
 
 const float* FFTCache::Radix8(int level) const {
     CheckLevel(level);
-    return twiddles[level] && !twiddles[level]->radix8.empty() ? twiddles[level]->radix8.data() : nullptr;
+    if (!twiddles[level] || level < 5) {
+        return nullptr;
+    }
+    return twiddles[level]->Radix8(*twiddles[level - 1], *twiddles[level - 2]);
 }
 
 int FFTCache::ReferenceCount(int level) {
