@@ -59,19 +59,24 @@ const Fixture& TheFixture() {
     return fixture;
 }
 
-// The reference trial: a plain direct-form-I loop, FFTW's complex transform and the sampling.
+// The reference trial: a plain direct-form-I loop, FFTW's complex transform (as the system
+// transforms the real impulse response: imaginary parts 0) and the sampling. With `real` set,
+// FFTW's real-input transform instead, which computes the first half of the bins only.
 class ReferenceTrial {
 public:
-    ReferenceTrial() {
+    explicit ReferenceTrial(bool real = false) : real(real) {
         in = fftwf_alloc_complex(Resolution);
         out = fftwf_alloc_complex(Resolution);
-        plan = fftwf_plan_dft_1d(Resolution, in, out, FFTW_FORWARD, FFTW_MEASURE);
+        realIn = fftwf_alloc_real(Resolution);
+        plan = real ? fftwf_plan_dft_r2c_1d(Resolution, realIn, out, FFTW_MEASURE)
+                    : fftwf_plan_dft_1d(Resolution, in, out, FFTW_FORWARD, FFTW_MEASURE);
         impulse.resize(Resolution);
     }
     ~ReferenceTrial() {
         fftwf_destroy_plan(plan);
         fftwf_free(in);
         fftwf_free(out);
+        fftwf_free(realIn);
     }
 
     float Evaluate(const PeakingEQ& trial, const std::vector<float>& target, std::vector<float>& changed) {
@@ -86,9 +91,13 @@ public:
             y1 = y;
             impulse[static_cast<std::size_t>(i)] = y;
         }
-        for (int i = 0; i < Resolution; ++i) {
-            in[i][0] = impulse[static_cast<std::size_t>(i)];
-            in[i][1] = 0.0f;
+        if (real) {
+            std::memcpy(realIn, impulse.data(), sizeof(float) * Resolution);
+        } else {
+            for (int i = 0; i < Resolution; ++i) {
+                in[i][0] = impulse[static_cast<std::size_t>(i)];
+                in[i][1] = 0.0f;
+            }
         }
         fftwf_execute(plan);
         // fftwf_complex is two floats, re then im, like Complex.
@@ -105,8 +114,10 @@ public:
     }
 
 private:
+    bool real;
     fftwf_complex* in;
     fftwf_complex* out;
+    float* realIn;
     fftwf_plan plan;
     std::vector<float> impulse;
 };
@@ -161,6 +172,21 @@ void TrialFastPairs(benchmark::State& state) {
 }
 BENCHMARK(TrialFastPairs)->Unit(benchmark::kMillisecond);
 
+// The plain computation the fast trials reproduce: the analyser's filter run, Measurements' full
+// transform and GraphUtils' sampling.
+void TrialPlain(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    PeakingTrials trials(SampleRate, 20.0, 16000.0, Points);
+    std::vector<float> changed;
+    for (auto _ : state) {
+        for (const PeakingEQ& trial : f.trials) {
+            benchmark::DoNotOptimize(trials.EvaluatePlain(trial, f.target, changed));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(f.trials.size()));
+}
+BENCHMARK(TrialPlain)->Unit(benchmark::kMillisecond);
+
 void TrialReference(benchmark::State& state) {
     const Fixture& f = TheFixture();
     ReferenceTrial reference;
@@ -180,9 +206,10 @@ void TrialRatio(benchmark::State& state) {
     const Fixture& f = TheFixture();
     PeakingTrials trials(SampleRate, 20.0, 16000.0, Points);
     ReferenceTrial reference;
+    ReferenceTrial realReference(true);
     std::vector<float> a, b;
     float ea = 0.0f, eb = 0.0f;
-    double fast = 0.0, pairs = 0.0, plain = 0.0;
+    double fast = 0.0, pairs = 0.0, plain = 0.0, realPlain = 0.0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         for (std::size_t i = 0; i + 1 < f.trials.size(); i += 2) {
@@ -196,9 +223,13 @@ void TrialRatio(benchmark::State& state) {
             benchmark::DoNotOptimize(reference.Evaluate(f.trials[i], f.target, a));
             benchmark::DoNotOptimize(reference.Evaluate(f.trials[i + 1], f.target, b));
             auto t3 = Clock::now();
+            benchmark::DoNotOptimize(realReference.Evaluate(f.trials[i], f.target, a));
+            benchmark::DoNotOptimize(realReference.Evaluate(f.trials[i + 1], f.target, b));
+            auto t4 = Clock::now();
             fast += std::chrono::duration<double, std::micro>(t1 - t0).count();
             pairs += std::chrono::duration<double, std::micro>(t2 - t1).count();
             plain += std::chrono::duration<double, std::micro>(t3 - t2).count();
+            realPlain += std::chrono::duration<double, std::micro>(t4 - t3).count();
         }
     }
     const double count = static_cast<double>(state.iterations()) * static_cast<double>(f.trials.size() / 2 * 2);
@@ -207,6 +238,8 @@ void TrialRatio(benchmark::State& state) {
     state.counters["reference_us"] = plain / count;
     state.counters["fast/reference"] = fast / plain;
     state.counters["pair/reference"] = pairs / plain;
+    state.counters["real_reference_us"] = realPlain / count;
+    state.counters["pair/real_reference"] = pairs / realPlain;
 }
 BENCHMARK(TrialRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -45,7 +45,6 @@ void RunPlain(const BiquadCoefficients& c, BiquadState& s, float* p, std::size_t
     s = {x1, x2, y1, y2};
 }
 
-
 // The zero-input recursion over count samples that are all +0, once both remembered inputs are
 // +0 too. With no input the next memory is a fixed function of the current one, so once the memory
 // repeats bit for bit the output repeats with that period for ever. A decaying response ends in
@@ -99,7 +98,8 @@ struct ZeroTail {
 // passed as values so that they stay in registers while the loops store outputs.
 [[gnu::always_inline]] inline float TailStep(const BiquadCoefficients* c, float na1, float na2, float y1, float y2) {
     const float y = na1 * y1 + na2 * y2;
-    if (y == 0.0f) [[unlikely]] {
+    // A zero of either sign: tested on the bits, which the cycle search reads anyway.
+    if ((Bits(y) << 1) == 0) [[unlikely]] {
         return Step(*c, 0.0f, 0.0f, 0.0f, y1, y2);
     }
     return y;

@@ -25,10 +25,14 @@ public:
     using ScratchArray = std::vector<Complex, AlignedAllocator<Complex>>;
     using ScratchTable = std::array<ScratchArray, Levels>;
     using FloatArray = std::vector<float, AlignedAllocator<float>>;
-    // The twiddle factors of one level.
+    // The twiddle factors of one level, and copies of them repacked for the vectorised transform
+    // (see FFTCache.cpp): `split` (levels from 3 on) in runs of eight cosines and eight sines,
+    // `radix8` (levels from 5 on) for the pass that combines levels i-2, i-1 and i in one sweep.
     struct TwiddleLevel {
         FloatArray cos;
         FloatArray sin;
+        FloatArray split;
+        FloatArray radix8;
     };
 
     // Rejects sizes that are not powers of two (std::invalid_argument naming "size").
@@ -47,10 +51,18 @@ public:
     // Scratch tables: slot i holds 2^i values for level i.
     virtual ScratchTable& Even();
     virtual ScratchTable& Odd();
+    // Work space of the vectorised transform: Size() values plus WorkSlack, so that the transform
+    // can place its copy of the data half a page away from the caller's samples (a distance of a
+    // multiple of 4 KiB makes the processor mistake loads for dependants of earlier stores). Shared
+    // by all plain caches of one size, like the scratch tables; ThreadSafeFFTCache has its own.
+    static constexpr int WorkSlack = 512;
+    virtual ScratchArray& Work();
 
     // The twiddle tables of a level this cache covers (null for other levels).
     const float* Cos(int level) const;
     const float* Sin(int level) const;
+    const float* Split(int level) const;
+    const float* Radix8(int level) const;
 
     // Process-wide state, for inspection: how many live caches reference a level, and that level's
     // shared tables (null while no cache references it).
@@ -75,10 +87,12 @@ public:
     explicit ThreadSafeFFTCache(int size);
     ScratchTable& Even() override { return even; }
     ScratchTable& Odd() override { return odd; }
+    ScratchArray& Work() override { return work; }
 
 private:
     ScratchTable even;
     ScratchTable odd;
+    ScratchArray work;
 };
 
 // Hands out ThreadSafeFFTCache instances of one size, reusing returned ones.

@@ -1,5 +1,8 @@
 #include "Vorlen/Utilities/FFTEngine.h"
 
+#include "Vorlen/Utilities/FFTKernels.h"
+
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -87,7 +90,16 @@ int Log2Length(std::size_t length, const char* parameter) {
     return n;
 }
 
+void CheckTransform(std::size_t length, const FFTCache& cache, const char* parameter) {
+    const int n = Log2Length(length, parameter);
+    if (n >= 4 && cache.Size() < static_cast<int>(length)) {
+        throw std::invalid_argument("cache: size " + std::to_string(cache.Size()) + " is smaller than the transform length " +
+                                    std::to_string(length));
+    }
+}
+
 void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
+    CheckTransform(samples.size(), cache, "samples");
     const int n = Log2Length(samples.size(), "samples");
     Complex* x = samples.data();
     switch (n) {
@@ -108,23 +120,43 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
     default:
         break;
     }
-    if (cache.Size() < static_cast<int>(samples.size())) {
-        throw std::invalid_argument("cache: size " + std::to_string(cache.Size()) + " is smaller than the transform length " +
-                                    std::to_string(samples.size()));
-    }
     switch (path) {
     case Path::Reference:
         Recurse(x, n - 1, cache);
         return;
     case Path::Sse2:
     case Path::Avx2:
-        Recurse(x, n - 1, cache);
-        return;
+        break;
+    }
+    if (path == Path::Avx2 && !Avx2Supported()) {
+        throw std::invalid_argument("path: this processor has no AVX2");
+    }
+    const float* split[FFTCache::Levels];
+    const float* packed[FFTCache::Levels];
+    for (int d = 0; d < n; ++d) {
+        split[d] = cache.Split(d);
+        packed[d] = cache.Radix8(d);
+    }
+    float* data = reinterpret_cast<float*>(x);
+    // The work copy starts half a page (modulo 4 KiB) away from the samples; the slack of the work
+    // buffer leaves room for any such shift.
+    auto& work = cache.Work();
+    const auto samplesAddress = reinterpret_cast<std::uintptr_t>(x);
+    const auto workAddress = reinterpret_cast<std::uintptr_t>(work.data());
+    const std::size_t shift = ((samplesAddress + 2048 - workAddress) & 4095) & ~std::uintptr_t{63};
+    float* scratch = reinterpret_cast<float*>(work.data()) + shift / sizeof(float);
+    if (path == Path::Avx2 && n >= 5) {
+        FFTKernels::TransformAvx2(data, n, scratch, split, packed);
+    } else {
+        FFTKernels::TransformSse2(data, n, scratch, split, packed);
     }
 }
 
-Path Production() { return Path::Reference; }
+bool Avx2Supported() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
 
-bool Avx2Supported() { return false; }
+Path Production() { return Avx2Supported() ? Path::Avx2 : Path::Sse2; }
 
 } // namespace Vorlen::Utilities::FFTEngine

@@ -22,6 +22,10 @@ bool Avx2Supported();
 // std::invalid_argument naming the parameter.
 int Log2Length(std::size_t length, const char* parameter);
 
+// Checks what Transform checks (length and cache size) without transforming, so that operations
+// with several steps can refuse before changing anything.
+void CheckTransform(std::size_t length, const FFTCache& cache, const char* parameter);
+
 // Forward transform in place, unscaled. Validates the length and, from 16 points on, that the cache
 // covers it. Asking for Avx2 on a processor without it throws std::invalid_argument.
 void Transform(std::span<Complex> samples, FFTCache& cache, Path path);

@@ -64,7 +64,7 @@ void ProcessFFT(std::span<Complex> samples, FFTCache& cache) {
 }
 
 void ProcessIFFT(std::span<Complex> samples, FFTCache& cache) {
-    FFTEngine::Log2Length(samples.size(), "samples"); // before anything is changed
+    FFTEngine::CheckTransform(samples.size(), cache, "samples"); // before anything is changed
     Conjugate(samples);
     ProcessFFT(samples, cache);
     Conjugate(samples);
@@ -101,7 +101,7 @@ void MinimumPhaseSpectrum(std::span<Complex> response) {
 
 void MinimumPhaseSpectrum(std::span<Complex> response, FFTCache& cache) {
     const std::size_t n = response.size();
-    FFTEngine::Log2Length(n, "response");
+    FFTEngine::CheckTransform(n, cache, "response");
     // Log magnitude; a negative real part gets the fixed phase pi / ln 10.
     for (auto& value : response) {
         const float r = value.Real;

@@ -71,6 +71,13 @@ TEST(FFTCache, PlainCachesShareScratchThreadSafeCachesOwnIt) {
         EXPECT_EQ(c.Odd()[level].size(), std::size_t{1} << level);
     }
     EXPECT_TRUE(c.Even()[6].empty());
+    // Work space: per size for plain caches, per instance otherwise, with room to shift.
+    FFTCache a2(64);
+    EXPECT_EQ(&a.Work(), &a2.Work());
+    EXPECT_NE(&a.Work(), &b.Work());
+    EXPECT_NE(&c.Work(), &d.Work());
+    EXPECT_EQ(a.Work().size(), 64u + FFTCache::WorkSlack);
+    EXPECT_EQ(c.Work().size(), 64u + FFTCache::WorkSlack);
     EXPECT_EQ(a.Native(), 0);
     EXPECT_EQ(a.Size(), 64);
 }

@@ -71,6 +71,7 @@ TEST(FFTEngine, FastPathsAreBitIdenticalToTheLiteralRecursion) {
             }
         }
     }
+    EXPECT_EQ(FFTEngine::Production(), FFTEngine::Avx2Supported() ? FFTEngine::Path::Avx2 : FFTEngine::Path::Sse2);
 }
 
 TEST(FFTEngine, SmallerTransformsThroughALargerCache) {
@@ -84,6 +85,29 @@ TEST(FFTEngine, SmallerTransformsThroughALargerCache) {
             auto actual = input;
             FFTEngine::Transform(actual, cache, path);
             EXPECT_TRUE(BitIdentical(actual, expected)) << n;
+        }
+    }
+}
+
+TEST(FFTEngine, SamplesAnywhereInMemory) {
+    // The fast paths place their work copy relative to the samples' address: every placement of the
+    // samples within a page gives the same values.
+    for (std::size_t n : {32u, 4096u}) {
+        ThreadSafeFFTCache cache(static_cast<int>(n));
+        FFTCache plain(static_cast<int>(n));
+        const auto input = RandomSignal(n, 8);
+        auto expected = input;
+        FFTEngine::Transform(expected, cache, FFTEngine::Path::Reference);
+        std::vector<Complex> storage(n + 512);
+        for (std::size_t offset : {1u, 3u, 8u, 255u, 256u, 511u}) {
+            for (auto path : FastPaths()) {
+                std::span<Complex> samples(storage.data() + offset, n);
+                std::copy(input.begin(), input.end(), samples.begin());
+                FFTEngine::Transform(samples, offset % 2 ? cache : plain, path);
+                ASSERT_TRUE(std::equal(samples.begin(), samples.end(), expected.begin(),
+                                       [](Complex a, Complex b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+                    << Name(path) << " N = " << n << " offset " << offset;
+            }
         }
     }
 }

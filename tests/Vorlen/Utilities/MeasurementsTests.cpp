@@ -147,8 +147,12 @@ TEST(Measurements, RejectsLengthsThatAreNotPowersOfTwo) {
         EXPECT_THROW(Measurements::MinimumPhaseSpectrum(x), std::invalid_argument);
         EXPECT_EQ(x, before);
     }
-    // A cache smaller than the transform is refused, not overrun.
-    std::vector<Complex> big(32);
+    // A cache smaller than the transform is refused, not overrun, before anything is changed.
+    std::vector<Complex> big = RandomSignal(32, 4);
+    const auto original = big;
+    EXPECT_THROW(Measurements::InPlaceIFFT(big, cache), std::invalid_argument);
+    EXPECT_THROW(Measurements::MinimumPhaseSpectrum(big, cache), std::invalid_argument);
+    EXPECT_TRUE(BitIdentical(big, original));
     try {
         Measurements::ProcessFFT(big, cache);
         ADD_FAILURE() << "accepted a cache of 16 for 32 points";

@@ -45,6 +45,26 @@ struct FitScope {
 
 PeakingEqualizer::PeakingEqualizer(Equalizer source) : source(std::move(source)) {}
 
+PeakingEqualizer::PeakingEqualizer(const PeakingEqualizer& other)
+    : MaxFrequency(other.MaxFrequency), MinFrequency(other.MinFrequency), MaxGain(other.MaxGain),
+      MinGain(other.MinGain), GainPrecision(other.GainPrecision), StartQ(other.StartQ), Iterations(other.Iterations),
+      FreqOverrides(other.FreqOverrides), source(other.source) {}
+
+PeakingEqualizer& PeakingEqualizer::operator=(const PeakingEqualizer& other) {
+    if (this != &other) {
+        MaxFrequency = other.MaxFrequency;
+        MinFrequency = other.MinFrequency;
+        MaxGain = other.MaxGain;
+        MinGain = other.MinGain;
+        GainPrecision = other.GainPrecision;
+        StartQ = other.StartQ;
+        Iterations = other.Iterations;
+        FreqOverrides = other.FreqOverrides;
+        source = other.source;
+    }
+    return *this;
+}
+
 PeakingEqualizer::~PeakingEqualizer() = default;
 
 void PeakingEqualizer::CheckGainRange() const {

@@ -51,8 +51,9 @@ public:
 
     // The settings at their defaults over a copy of the curve to realise.
     explicit PeakingEqualizer(Equalizer source);
-    PeakingEqualizer(const PeakingEqualizer&) = delete;
-    PeakingEqualizer& operator=(const PeakingEqualizer&) = delete;
+    // Copies hold the settings and the curve; a fit in progress is not part of them.
+    PeakingEqualizer(const PeakingEqualizer& other);
+    PeakingEqualizer& operator=(const PeakingEqualizer& other);
     ~PeakingEqualizer();
 
     const Equalizer& Source() const { return source; }

@@ -6,8 +6,10 @@
 //
 // Evaluate gives exactly the bits of EvaluatePlain, the literal computation through the analyser,
 // Measurements and GraphUtils, but spends far less on it: the impulse response is run with the
-// filter's periodic zero tail copied, and only the transform bins that the sampling reads are
-// computed.
+// filter's periodic zero tail copied, only the transform bins that the sampling reads are computed,
+// and each distinct bin is converted to dB once. EvaluatePair runs two impulse responses in lock
+// step, whose dependency chains the processor overlaps. Resolutions too small for the sampled
+// transform take the plain path.
 #include "Vorlen/Filters/BiquadFilter.h"
 #include "Vorlen/Roomcal/Utilities/FilterAnalyzer.h"
 #include "Vorlen/Roomcal/Utilities/SampledTransform.h"

@@ -21,25 +21,69 @@ int Log2(int length) {
     return n;
 }
 
-// A pruned level with fewer residues than a lane group: the same butterflies, one value at a time.
-void NarrowLevel(const float* inRe, const float* inIm, float* outRe, float* outIm, std::size_t residues,
-                 const std::vector<Pair>& pairs) {
-    for (const Pair& pair : pairs) {
-        const std::size_t e = static_cast<std::size_t>(pair.source) * 2 * residues;
-        const std::size_t o = e + residues;
-        for (std::size_t r = 0; r < residues; ++r) {
-            const float ore = inRe[o + r], oim = inIm[o + r];
-            const float tre = ore * pair.wr - oim * pair.wi;
-            const float tim = oim * pair.wr + ore * pair.wi;
-            const float ere = inRe[e + r], eim = inIm[e + r];
-            if (pair.up >= 0) {
-                outRe[static_cast<std::size_t>(pair.up) * residues + r] = ere + tre;
-                outIm[static_cast<std::size_t>(pair.up) * residues + r] = eim + tim;
-            }
-            if (pair.down >= 0) {
-                outRe[static_cast<std::size_t>(pair.down) * residues + r] = ere - tre;
-                outIm[static_cast<std::size_t>(pair.down) * residues + r] = eim - tim;
-            }
+// The butterfly of a pair on single values: e + t and e - t with t = o * w.
+struct Split {
+    float upRe, upIm, downRe, downIm;
+};
+
+inline Split Butterfly(const Pair& pair, float eRe, float eIm, float oRe, float oIm) {
+    const float tre = oRe * pair.wr - oIm * pair.wi;
+    const float tim = oIm * pair.wr + oRe * pair.wi;
+    return {eRe + tre, eIm + tim, eRe - tre, eIm - tim};
+}
+
+// The last three levels (4, 2 and 1 residues), depth first from each row of the level with one
+// group of 8 residues: every value is the butterfly of the level-by-level form, computed once,
+// without the intermediate rows going through memory. Level 14-style rows take residues r and
+// r + 4 of the row below, the next r and r + 2, the last 0 and 1.
+void TopLevels(const float* inRe, const float* inIm, std::size_t inRows, const std::vector<Pair>& quarter,
+               const std::vector<Pair>& half, const std::vector<Pair>& whole, float* outRe, float* outIm) {
+    auto last = [&](int row, const float* re, const float* im) {
+        const Pair& pair = whole[static_cast<std::size_t>(row)];
+        const Split v = Butterfly(pair, re[0], im[0], re[1], im[1]);
+        if (pair.up >= 0) {
+            outRe[pair.up] = v.upRe;
+            outIm[pair.up] = v.upIm;
+        }
+        if (pair.down >= 0) {
+            outRe[pair.down] = v.downRe;
+            outIm[pair.down] = v.downIm;
+        }
+    };
+    auto second = [&](int row, const float* re, const float* im) {
+        const Pair& pair = half[static_cast<std::size_t>(row)];
+        float upRe[2], upIm[2], downRe[2], downIm[2];
+        for (int r = 0; r < 2; ++r) {
+            const Split v = Butterfly(pair, re[r], im[r], re[r + 2], im[r + 2]);
+            upRe[r] = v.upRe;
+            upIm[r] = v.upIm;
+            downRe[r] = v.downRe;
+            downIm[r] = v.downIm;
+        }
+        if (pair.up >= 0) {
+            last(pair.up, upRe, upIm);
+        }
+        if (pair.down >= 0) {
+            last(pair.down, downRe, downIm);
+        }
+    };
+    for (std::size_t row = 0; row < inRows; ++row) {
+        const Pair& pair = quarter[row];
+        const float* re = inRe + row * 8;
+        const float* im = inIm + row * 8;
+        float upRe[4], upIm[4], downRe[4], downIm[4];
+        for (int r = 0; r < 4; ++r) {
+            const Split v = Butterfly(pair, re[r], im[r], re[r + 4], im[r + 4]);
+            upRe[r] = v.upRe;
+            upIm[r] = v.upIm;
+            downRe[r] = v.downRe;
+            downIm[r] = v.downIm;
+        }
+        if (pair.up >= 0) {
+            second(pair.up, upRe, upIm);
+        }
+        if (pair.down >= 0) {
+            second(pair.down, downRe, downIm);
         }
     }
 }
@@ -152,11 +196,12 @@ void SampledTransform::Magnitudes(std::span<const float> samples, std::span<floa
         sines.data());
     int current = 0;
     int inRows = 1 << BottomLog;
-    const int lanes = SampledTransformKernels::Lanes;
-    for (std::size_t l = 0; l < levels.size();) {
+    // Every level down to one group of residues; the last three levels follow together.
+    const std::size_t vectorLevels = levels.size() - 3;
+    for (std::size_t l = 0; l < vectorLevels;) {
         const Level& level = levels[l];
         const int next = 1 - current;
-        if (l + 1 < levels.size() && levels[l + 1].residues >= lanes) {
+        if (l + 1 < vectorLevels) {
             // Two levels in one pass.
             const Level& upper = levels[l + 1];
             (avx2 ? SampledTransformKernels::FusedLevelsAvx2 : SampledTransformKernels::FusedLevelsPlain)(
@@ -165,19 +210,18 @@ void SampledTransform::Magnitudes(std::span<const float> samples, std::span<floa
             inRows = upper.rows;
             l += 2;
         } else {
-            if (level.residues >= lanes) {
-                (avx2 ? SampledTransformKernels::LevelAvx2 : SampledTransformKernels::LevelPlain)(
-                    re[current], im[current], re[next], im[next], level.residues, inRows, level.rows,
-                    level.pairs.data(), static_cast<int>(level.pairs.size()));
-            } else {
-                NarrowLevel(re[current], im[current], re[next], im[next], static_cast<std::size_t>(level.residues),
-                            level.pairs);
-            }
+            (avx2 ? SampledTransformKernels::LevelAvx2 : SampledTransformKernels::LevelPlain)(
+                re[current], im[current], re[next], im[next], level.residues, inRows, level.rows, level.pairs.data(),
+                static_cast<int>(level.pairs.size()));
             inRows = level.rows;
             l += 1;
         }
         current = next;
     }
+    const int next = 1 - current;
+    TopLevels(re[current], im[current], static_cast<std::size_t>(inRows), levels[vectorLevels].pairs,
+              levels[vectorLevels + 1].pairs, levels[vectorLevels + 2].pairs, re[next], im[next]);
+    current = next;
     for (std::size_t i = 0; i < outputRows.size(); ++i) {
         const std::size_t row = static_cast<std::size_t>(outputRows[i]);
         magnitudes[i] = Vorlen::Utilities::Complex(re[current][row], im[current][row]).Magnitude();

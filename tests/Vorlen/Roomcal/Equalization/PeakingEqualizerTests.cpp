@@ -73,9 +73,16 @@ TEST(PeakingEqualizer, FitsASinglePeak) {
     EXPECT_EQ(first.SampleRate(), 48000);
     EXPECT_EQ(first.State().y1, 0.0f);
 
+    // A copy carries the settings and the curve, and fits alike.
+    PeakingEqualizer copy(fit);
+    EXPECT_EQ(copy.Bands(), 6);
+    EXPECT_TRUE(SameFilters(copy.GetPeakingEQ(48000, 3), filters));
+
     // Without search steps the Q search cannot accept a band.
     fit.Iterations = 0;
     EXPECT_TRUE(fit.GetPeakingEQ(48000, 3).empty());
+    copy = fit;
+    EXPECT_EQ(copy.Iterations, 0);
 }
 
 TEST(PeakingEqualizer, GainsAreClampedAndRoundedHalfToEven) {
@@ -222,23 +229,31 @@ TEST(PeakingEqualizer, EachFittedBandLowersTheRemainingError) {
 
 TEST(PeakingEqualizer, ParallelFitsGiveTheSequentialFilters) {
     constexpr int channels = 4;
+    // Each channel: a free fit and a fixed grid, the two searches.
+    auto fitChannel = [](int ch) {
+        PeakingEqualizer fit(TestSupport::RoomCorrectionCurve(ch));
+        const int sampleRate = ch % 2 == 0 ? 48000 : 44100;
+        std::vector<PeakingEQ> filters = fit.GetPeakingEQ(sampleRate, 6);
+        fit.MinGain = -12.0;
+        fit.MaxGain = 6.0;
+        for (const PeakingEQ& filter : fit.GetPeakingEQ(sampleRate, 31.25, 1.0, 8, true)) {
+            filters.push_back(filter);
+        }
+        return filters;
+    };
     std::vector<std::vector<PeakingEQ>> sequential, parallel(channels);
     for (int ch = 0; ch < channels; ++ch) {
-        PeakingEqualizer fit(TestSupport::RoomCorrectionCurve(ch));
-        sequential.push_back(fit.GetPeakingEQ(ch % 2 == 0 ? 48000 : 44100, 6));
+        sequential.push_back(fitChannel(ch));
     }
     std::vector<std::thread> threads;
     for (int ch = 0; ch < channels; ++ch) {
-        threads.emplace_back([ch, &parallel] {
-            PeakingEqualizer fit(TestSupport::RoomCorrectionCurve(ch));
-            parallel[ch] = fit.GetPeakingEQ(ch % 2 == 0 ? 48000 : 44100, 6);
-        });
+        threads.emplace_back([ch, &parallel, &fitChannel] { parallel[ch] = fitChannel(ch); });
     }
     for (auto& t : threads) {
         t.join();
     }
     for (int ch = 0; ch < channels; ++ch) {
-        EXPECT_EQ(sequential[ch].size(), 6u);
+        EXPECT_EQ(sequential[ch].size(), 14u);
         EXPECT_TRUE(SameFilters(sequential[ch], parallel[ch])) << "channel " << ch;
     }
     // The channels differ, so equal results are not an accident of equal inputs.

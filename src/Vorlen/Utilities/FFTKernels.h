@@ -1,0 +1,14 @@
+#pragma once
+// Entry points of the vectorised transform (FFTKernels.inc, compiled once for SSE2 and once for
+// AVX2). Plain pointers only: the AVX2 unit must not instantiate any library code that the rest of
+// the program could end up sharing.
+//
+// samples: 2^n interleaved (re, im) values, transformed in place; scratch: room for 2^n values,
+// 64-byte aligned; split / packed: the repacked twiddles of levels 0..n-1 (FFTCache::Split and
+// FFTCache::Radix8; null where a level has none). The SSE2 form needs n >= 4, the AVX2 form n >= 5.
+namespace Vorlen::Utilities::FFTKernels {
+
+void TransformSse2(float* samples, int n, float* scratch, const float* const* split, const float* const* packed);
+void TransformAvx2(float* samples, int n, float* scratch, const float* const* split, const float* const* packed);
+
+} // namespace Vorlen::Utilities::FFTKernels
