@@ -1,8 +1,11 @@
 #include "Vorlen/Format/FilterSet/ExportSink.h"
 
 #include "Vorlen/Errors.h"
+#include "Vorlen/Format/BinaryWriter.h"
+#include "Vorlen/Format/RIFFWaveWriter.h"
 #include "Vorlen/Utilities/Files.h"
 
+#include <sstream>
 #include <stdexcept>
 
 namespace Vorlen::Format::FilterSet {
@@ -29,6 +32,22 @@ void FileExportSink::WriteText(const std::filesystem::path& path, std::string_vi
 
 void FileExportSink::WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     Writing(path, [&] { Files::WriteAllBytes(path, bytes); });
+}
+
+void ExportSink::WriteWave(const std::filesystem::path& path, std::span<const float> samples, int channelCount,
+                           int sampleRate, BitDepth bits) {
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    {
+        RIFFWaveWriter writer(BinaryWriter(stream), channelCount, 0, sampleRate, bits);
+        writer.Write(samples);
+    }
+    const std::string bytes = stream.str();
+    WriteBytes(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void FileExportSink::WriteWave(const std::filesystem::path& path, std::span<const float> samples, int channelCount,
+                               int sampleRate, BitDepth bits) {
+    Writing(path, [&] { RIFFWaveWriter::Write(path, samples, channelCount, sampleRate, bits); });
 }
 
 void MemoryExportSink::WriteText(const std::filesystem::path& path, std::string_view text) {

@@ -6,11 +6,21 @@
 #include "Vorlen/Errors.h"
 #include "Vorlen/Format/FilterSet/AUNBandEQ.h"
 #include "Vorlen/Format/FilterSet/BehringerNXFilterSet.h"
+#include "Vorlen/Format/FilterSet/CamillaDSPFilterSet.h"
+#include "Vorlen/Format/FilterSet/DiracLiveBassControlFilterSet.h"
+#include "Vorlen/Format/FilterSet/DiracLiveFilterSet.h"
 #include "Vorlen/Format/FilterSet/EmotivaFilterSet.h"
+#include "Vorlen/Format/FilterSet/EqualizerAPOEqualizerFilterSet.h"
+#include "Vorlen/Format/FilterSet/EqualizerAPOFIRFilterSet.h"
 #include "Vorlen/Format/FilterSet/EqualizerAPOIIRFilterSet.h"
+#include "Vorlen/Format/FilterSet/EqualizerFilterSet.h"
+#include "Vorlen/Format/FilterSet/FIRFilterSet.h"
 #include "Vorlen/Format/FilterSet/IIRFilterSet.h"
 #include "Vorlen/Format/FilterSet/MiniDSP2x4FilterSet.h"
 #include "Vorlen/Format/FilterSet/MonolithHTP1FilterSet.h"
+#include "Vorlen/Format/FilterSet/MultEQXFilterSet.h"
+#include "Vorlen/Format/FilterSet/MultEQXRawFilterSet.h"
+#include "Vorlen/Format/FilterSet/MultEQXTargetFilterSet.h"
 #include "Vorlen/Format/FilterSet/Multiband31FilterSet.h"
 #include "Vorlen/Format/FilterSet/StormAudioFilterSet.h"
 #include "Vorlen/Format/FilterSet/YPAOFilterSet.h"
@@ -48,19 +58,22 @@ std::unique_ptr<FilterSet> CreateSet(FilterSetTarget device, const ChannelsArg& 
     case T::YPAO: return std::make_unique<YPAOFilterSet>(channels, sampleRate);
     case T::YPAOLite: return std::make_unique<YPAOLiteFilterSet>(channels, sampleRate);
     case T::Multiband31: return std::make_unique<Multiband31FilterSet>(channels, sampleRate);
-    case T::GenericConvolution:
-    case T::GenericEqualizer:
-    case T::EqualizerAPO_EQ:
-    case T::EqualizerAPO_FIR:
-    case T::CamillaDSP:
-    case T::DiracLive:
-    case T::DiracLiveBassControl:
-    case T::DiracLiveBassControlCombined:
-    case T::MultEQX:
-    case T::MultEQXRaw:
-    case T::MultEQXTarget:
-        // The FIR, curve and MultEQ-X families are not part of this build yet.
-        NotAvailable(device);
+    case T::GenericConvolution: return std::make_unique<FIRFilterSet>(channels, sampleRate);
+    case T::GenericEqualizer: return std::make_unique<EqualizerFilterSet>(channels, sampleRate);
+    case T::EqualizerAPO_EQ: return std::make_unique<EqualizerAPOEqualizerFilterSet>(channels, sampleRate);
+    case T::EqualizerAPO_FIR: return std::make_unique<EqualizerAPOFIRFilterSet>(channels, sampleRate);
+    case T::CamillaDSP: return std::make_unique<CamillaDSPFilterSet>(channels, sampleRate);
+    case T::DiracLive: return std::make_unique<DiracLiveFilterSet>(channels, sampleRate);
+    case T::DiracLiveBassControl: return std::make_unique<DiracLiveBassControlFilterSet>(channels, sampleRate);
+    case T::DiracLiveBassControlCombined: {
+        auto set = std::make_unique<DiracLiveBassControlFilterSet>(channels, sampleRate);
+        set->SetCombineHeights(true);
+        return set;
+    }
+    // Each channel draws a fresh identifier.
+    case T::MultEQX: return std::make_unique<MultEQXFilterSet>(channels, sampleRate);
+    case T::MultEQXRaw: return std::make_unique<MultEQXRawFilterSet>(channels, sampleRate);
+    case T::MultEQXTarget: return std::make_unique<MultEQXTargetFilterSet>(channels, sampleRate);
     }
     NotAvailable(device);
 }

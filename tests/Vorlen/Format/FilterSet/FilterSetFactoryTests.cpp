@@ -102,9 +102,9 @@ TEST(FilterSetFactoryTest, TargetSpecificPreparation) {
     EXPECT_EQ(FilterSet::Create(FilterSetTarget::MiniDSP2x4HD, 2, 48000)->SampleRate(), 96000);
 }
 
-TEST(FilterSetFactoryTest, TargetsWithoutAClassHereAreNotSupported) {
+TEST(FilterSetFactoryTest, ValuesThatNameNoTargetAreNotSupported) {
     const std::vector<ReferenceChannel> stereo = {FrontLeft, FrontRight};
-    for (int value : {-1, 1, 2, 3, 4, 6, 17, 18, 19, 20, 21, 22, 26}) {
+    for (int value : {-1, 26, 1000}) {
         SCOPED_TRACE(value);
         EXPECT_THROW(FilterSet::Create(static_cast<FilterSetTarget>(value), 2, 48000), Vorlen::NotSupportedError);
         EXPECT_THROW(FilterSet::Create(static_cast<FilterSetTarget>(value), stereo, 48000), Vorlen::NotSupportedError);
