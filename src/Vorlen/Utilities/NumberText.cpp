@@ -339,6 +339,10 @@ std::string Format(std::int64_t value) {
     return std::to_string(value);
 }
 
+std::string Format(std::uint64_t value) {
+    return std::to_string(value);
+}
+
 std::string Format(bool value) {
     return value ? "True" : "False";
 }
@@ -675,6 +679,29 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::uint64_t> ParseUInt64(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (max - digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 } // namespace Vorlen::Utilities::NumberText

@@ -26,6 +26,7 @@ namespace Vorlen::Utilities::NumberText {
 std::string Format(double value, const Culture& culture = Culture::Invariant());
 std::string Format(float value, const Culture& culture = Culture::Invariant());
 std::string Format(std::int64_t value);
+std::string Format(std::uint64_t value);
 std::string Format(double value, std::string_view pattern, const Culture& culture = Culture::Invariant());
 std::string Format(float value, std::string_view pattern, const Culture& culture = Culture::Invariant());
 std::string Format(std::int64_t value, std::string_view pattern, const Culture& culture = Culture::Invariant());
@@ -81,6 +82,8 @@ std::optional<double> ParseDouble(std::string_view text, NumberStyle style = Num
 std::optional<float> ParseFloat(std::string_view text, NumberStyle style = NumberStyle::Float);
 // White space around and a leading sign allowed; none on overflow of 32 bits.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
+// White space around and a leading "+" allowed; none for a negative value or on overflow of 64 bits.
+std::optional<std::uint64_t> ParseUInt64(std::string_view text);
 // As ParseDouble, but reading numbers written in `culture` (its decimal separator, no grouping).
 std::optional<double> ParseDouble(std::string_view text, const Culture& culture);
 

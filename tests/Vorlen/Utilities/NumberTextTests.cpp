@@ -178,6 +178,21 @@ TEST(NumberText, Int32) {
     EXPECT_EQ(ParseInt32("+7"), 7);
 }
 
+TEST(NumberText, UInt64) {
+    EXPECT_EQ(Format(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+    EXPECT_EQ(Format(std::uint64_t{0}), "0");
+    EXPECT_EQ(ParseUInt64(" 42 "), 42u);
+    EXPECT_EQ(ParseUInt64("+7"), 7u);
+    EXPECT_EQ(ParseUInt64("0"), 0u);
+    EXPECT_EQ(ParseUInt64("18446744073709551615"), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(ParseUInt64("18446744073709551616"), std::nullopt);
+    EXPECT_EQ(ParseUInt64("99999999999999999999"), std::nullopt);
+    EXPECT_EQ(ParseUInt64("-1"), std::nullopt);
+    EXPECT_EQ(ParseUInt64("1e3"), std::nullopt);
+    EXPECT_EQ(ParseUInt64(""), std::nullopt);
+    EXPECT_EQ(ParseUInt64("+"), std::nullopt);
+}
+
 TEST(NumberText, CurrentCultureComesFromTheEnvironmentLocale) {
     Culture german = Culture::FromLocaleName("de_DE.UTF-8");
     if (german.IsInvariant()) {
