@@ -682,7 +682,7 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
 }
 
 std::optional<std::uint64_t> ParseUInt64(std::string_view text) {
-    text = Trim(text);
+    text = Vorlen::Utilities::Text::Trim(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
