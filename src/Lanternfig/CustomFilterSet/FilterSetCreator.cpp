@@ -1,8 +1,13 @@
 #include "Lanternfig/CustomFilterSet/FilterSetCreator.h"
 
+#include "Lanternfig/CustomFilterSet/MeasurementDataFilterSet.h"
+#include "Lanternfig/CustomFilterSet/SpeakerResponseFilterSet.h"
 #include "Lanternfig/Models/Layout.h"
 #include "Lanternfig/UnifiedSoundField.h"
 #include "Vorlen/Errors.h"
+#include "Vorlen/Format/FilterSet/DiracLiveFilterSet.h"
+#include "Vorlen/Format/FilterSet/EqualizerFilterSet.h"
+#include "Vorlen/Format/FilterSet/FIRFilterSet.h"
 #include "Vorlen/Format/FilterSet/IIRFilterSet.h"
 #include "Vorlen/Format/FilterSet/MultibandPEQFilterSet.h"
 #include "Vorlen/Format/FilterSet/StormAudioFilterSet.h"
@@ -250,14 +255,12 @@ std::unique_ptr<FilterSetCreator::FilterSet> FilterSetCreator::Prepare(const Tar
 std::unique_ptr<FilterSetCreator::FilterSet> FilterSetCreator::CreateFilterSet(const TargetDevice& target,
                                                                                FilterGenerationMode mode,
                                                                                const Language::ILocale& language) const {
-    (void)language;
     int count = static_cast<int>(roomCurves.size());
     switch (target.lfTarget) {
     case LanternfigTarget::Multiband10: return Multiband10Set(count);
     case LanternfigTarget::Trinnov: return TrinnovSet(count);
-    case LanternfigTarget::MeasurementData:
-    case LanternfigTarget::SpeakerResponse:
-        throw Vorlen::NotSupportedError("The analysis curve sets are not part of this build yet.");
+    case LanternfigTarget::MeasurementData: return std::make_unique<MeasurementDataFilterSet>(roomCurves, mode, language);
+    case LanternfigTarget::SpeakerResponse: return std::make_unique<SpeakerResponseFilterSet>(roomCurves, language);
     case LanternfigTarget::LFM: throw std::out_of_range("target: LFMs shouldn't use filter sets.");
     case LanternfigTarget::None:
     case LanternfigTarget::MonolithHTP1: break;
@@ -298,8 +301,21 @@ void FilterSetCreator::ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualiz
                                 0, 0, false, chName);
         return;
     }
+    if (auto* fir = dynamic_cast<Vorlen::Format::FilterSet::FIRFilterSet*>(&filterSet)) {
+        auto impulse = std::make_shared<std::vector<float>>(
+            EQGenerator::GetConvolution(filter, fir->SampleRate(), ConvolutionLength, 1));
+        fir->SetupChannel(channel, std::move(impulse), 0, chName);
+        return;
+    }
     if (auto* iir = dynamic_cast<IIRFilterSet*>(&filterSet)) {
         iir->SetupChannel(channel, FitPeakingFilters(*iir, generic, filter), 0, 0, false, chName);
+        return;
+    }
+    if (auto* curves = dynamic_cast<Vorlen::Format::FilterSet::EqualizerFilterSet*>(&filterSet)) {
+        // Dirac Live takes a few breakpoints; the other curve formats a finer list.
+        bool dirac = dynamic_cast<Vorlen::Format::FilterSet::DiracLiveFilterSet*>(&filterSet) != nullptr;
+        filter.Downsample(dirac ? DiracBands : CurveBands);
+        curves->SetupChannel(channel, std::make_shared<Equalizer>(std::move(filter)), 0, 0, false, chName);
         return;
     }
     throw Vorlen::NotImplementedError("The filter set family has no channel equalisation.");

@@ -5,6 +5,7 @@
 #include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/Models/Layout.h"
 #include "Lanternfig/Process/FilterGenerationMode.h"
+#include "Lanternfig/Process/FilterSetHandling.h"
 #include "Support/SimulatedGenerators.h"
 #include "Vorlen/Errors.h"
 #include "Vorlen/Format/FilterSet/IIRFilterSet.h"
@@ -318,109 +319,202 @@ FilterValues ValuesOf(const Vorlen::Format::FilterSet::IIRChannelData& channel) 
     return values;
 }
 
+void ExpectSameCurve(const Equalizer* actual, const Equalizer* expected, const std::string& what) {
+    ASSERT_EQ(actual != nullptr, expected != nullptr) << what;
+    if (actual) {
+        EXPECT_EQ(actual->Bands(), expected->Bands()) << what;
+    }
+}
+
 // Channel by channel: the same family, names, levels, delays and corrections.
 void ExpectSameSet(const FilterSet& actual, const FilterSet& expected, const std::string& what) {
+    namespace F = Vorlen::Format::FilterSet;
     ASSERT_EQ(typeid(actual), typeid(expected)) << what;
     ASSERT_EQ(actual.ChannelCount(), expected.ChannelCount()) << what;
     for (int i = 0; i < actual.ChannelCount(); ++i) {
+        const std::string channel = what + ", channel " + std::to_string(i);
         const auto& a = actual.GetChannel(i);
         const auto& e = expected.GetChannel(i);
-        EXPECT_EQ(a.reference, e.reference) << what << ", channel " << i;
-        EXPECT_EQ(a.name, e.name) << what << ", channel " << i;
-        EXPECT_EQ(a.delaySamples, e.delaySamples) << what << ", channel " << i;
-        if (const auto* ai = dynamic_cast<const Vorlen::Format::FilterSet::IIRChannelData*>(&a)) {
-            const auto& ei = dynamic_cast<const Vorlen::Format::FilterSet::IIRChannelData&>(e);
-            EXPECT_EQ(ai->gain, ei.gain) << what << ", channel " << i;
-            EXPECT_EQ(ai->switchPolarity, ei.switchPolarity) << what << ", channel " << i;
-            EXPECT_EQ(ValuesOf(*ai), ValuesOf(ei)) << what << ", channel " << i;
+        ASSERT_EQ(typeid(a), typeid(e)) << channel;
+        EXPECT_EQ(a.reference, e.reference) << channel;
+        EXPECT_EQ(a.name, e.name) << channel;
+        EXPECT_EQ(a.delaySamples, e.delaySamples) << channel;
+        if (const auto* ai = dynamic_cast<const F::IIRChannelData*>(&a)) {
+            const auto& ei = dynamic_cast<const F::IIRChannelData&>(e);
+            EXPECT_EQ(ai->gain, ei.gain) << channel;
+            EXPECT_EQ(ai->switchPolarity, ei.switchPolarity) << channel;
+            EXPECT_EQ(ValuesOf(*ai), ValuesOf(ei)) << channel;
+        } else if (const auto* af = dynamic_cast<const F::FIRChannelData*>(&a)) {
+            const auto& ef = dynamic_cast<const F::FIRChannelData&>(e);
+            ASSERT_TRUE(af->filter && ef.filter) << channel;
+            EXPECT_EQ(*af->filter, *ef.filter) << channel;
+        } else if (const auto* ac = dynamic_cast<const F::EqualizerChannelData*>(&a)) {
+            const auto& ec = dynamic_cast<const F::EqualizerChannelData&>(e);
+            EXPECT_EQ(ac->gain, ec.gain) << channel;
+            EXPECT_EQ(ac->switchPolarity, ec.switchPolarity) << channel;
+            ExpectSameCurve(ac->curve.get(), ec.curve.get(), channel);
+            if (const auto* am = dynamic_cast<const F::MultiCurveChannelData*>(&a)) {
+                const auto& em = dynamic_cast<const F::MultiCurveChannelData&>(e);
+                ASSERT_EQ(am->additionalCurves.has_value(), em.additionalCurves.has_value()) << channel;
+                if (am->additionalCurves) {
+                    ASSERT_EQ(am->additionalCurves->size(), em.additionalCurves->size()) << channel;
+                    for (std::size_t c = 0; c < am->additionalCurves->size(); ++c) {
+                        EXPECT_EQ((*am->additionalCurves)[c].second, (*em.additionalCurves)[c].second) << channel;
+                        ExpectSameCurve(&(*am->additionalCurves)[c].first, &(*em.additionalCurves)[c].first,
+                                        channel + (*em.additionalCurves)[c].second);
+                    }
+                }
+            }
         } else {
-            ADD_FAILURE() << what << ": no comparison for this channel record";
+            ADD_FAILURE() << channel << ": no comparison for this channel record";
         }
     }
 }
 
 // Exported sets carry no levels, delays or inverted channels, so no root file is ever written.
 void ExpectOnlyEqualisation(const FilterSet& set, const std::string& what) {
+    namespace F = Vorlen::Format::FilterSet;
     for (int i = 0; i < set.ChannelCount(); ++i) {
-        EXPECT_EQ(set.GetChannel(i).delaySamples, 0) << what << ", channel " << i;
-        if (const auto* iir = dynamic_cast<const Vorlen::Format::FilterSet::IIRChannelData*>(&set.GetChannel(i))) {
-            EXPECT_EQ(iir->gain, 0) << what << ", channel " << i;
-            EXPECT_FALSE(iir->switchPolarity) << what << ", channel " << i;
-            ASSERT_TRUE(iir->filters) << what << ", channel " << i;
+        const std::string channel = what + ", channel " + std::to_string(i);
+        EXPECT_EQ(set.GetChannel(i).delaySamples, 0) << channel;
+        if (const auto* iir = dynamic_cast<const F::IIRChannelData*>(&set.GetChannel(i))) {
+            EXPECT_EQ(iir->gain, 0) << channel;
+            EXPECT_FALSE(iir->switchPolarity) << channel;
+            ASSERT_TRUE(iir->filters) << channel;
             for (std::size_t f = 1; f < iir->filters->size(); ++f) {
                 EXPECT_LE((*iir->filters)[f - 1]->CenterFreq(), (*iir->filters)[f]->CenterFreq())
-                    << what << ", channel " << i << ": filters not sorted by frequency";
+                    << channel << ": filters not sorted by frequency";
             }
+        } else if (const auto* curve = dynamic_cast<const F::EqualizerChannelData*>(&set.GetChannel(i))) {
+            EXPECT_EQ(curve->gain, 0) << channel;
+            EXPECT_FALSE(curve->switchPolarity) << channel;
         }
     }
     EXPECT_FALSE(set.RootFileText("Room.txt", "txt").has_value()) << what;
 }
 
-// The names a 7.1.4 measurement gets inside the sets, by kind of target.
-const std::vector<std::optional<std::string>> displayNames = {
-    "Front Left",        "Center",             "Front Right",      "Surround Right",
-    "Surround Back Right", "Surround Back Left", "Surround Left",    "Front Height Left",
-    "Front Height Right", "Rear Height Right",  "Rear Height Left", "LFE"};
-const std::vector<std::optional<std::string>> stormAudioLabels = {"LF", "C",   "RF",  "RS",  "RB",  "LB",
-                                                                  "LS", "LFH", "RFH", "RBH", "LBH", "SUB1"};
+// Display names and StormAudio labels of the channels the tests measure.
+struct ChannelNames {
+    ReferenceChannel channel;
+    const char* display;
+    const char* storm;
+};
+constexpr ChannelNames channelNames[] = {
+    {ReferenceChannel::FrontLeft, "Front Left", "LF"},
+    {ReferenceChannel::FrontCenter, "Center", "C"},
+    {ReferenceChannel::FrontRight, "Front Right", "RF"},
+    {ReferenceChannel::SideRight, "Surround Right", "RS"},
+    {ReferenceChannel::RearRight, "Surround Back Right", "RB"},
+    {ReferenceChannel::RearLeft, "Surround Back Left", "LB"},
+    {ReferenceChannel::SideLeft, "Surround Left", "LS"},
+    {ReferenceChannel::TopFrontLeft, "Front Height Left", "LFH"},
+    {ReferenceChannel::TopFrontRight, "Front Height Right", "RFH"},
+    {ReferenceChannel::TopRearRight, "Rear Height Right", "RBH"},
+    {ReferenceChannel::TopRearLeft, "Rear Height Left", "LBH"},
+    {ReferenceChannel::ScreenLFE, "LFE", "SUB1"},
+};
 
-std::vector<std::optional<std::string>> ExpectedNames(const TargetDevice& target, FilterGenerationMode mode) {
+std::vector<std::optional<std::string>> ExpectedNames(const std::vector<TargetCurveGenerator>& curves,
+                                                      const TargetDevice& target, FilterGenerationMode mode) {
     if (target.selfCalibrating && mode == FilterGenerationMode::Global) {
         return {"Global Target"};
     }
-    if (target.device == T::StormAudio) {
-        // The application's StormAudio-based targets use the labels; the plain StormAudio set
-        // names every standard position itself.
-        return target.lfTarget == L::None ? std::vector<std::optional<std::string>>(12) : stormAudioLabels;
+    std::vector<std::optional<std::string>> names;
+    for (const TargetCurveGenerator& generator : curves) {
+        const ChannelNames* known = nullptr;
+        for (const ChannelNames& entry : channelNames) {
+            if (entry.channel == generator.Channel()) {
+                known = &entry;
+            }
+        }
+        if (!known) {
+            ADD_FAILURE() << "no expected name for a channel";
+            return {};
+        }
+        if (target.device == T::StormAudio) {
+            // The application's StormAudio-based targets use the labels; the plain StormAudio set
+            // names every standard position itself.
+            names.push_back(target.lfTarget == L::None ? std::nullopt : std::optional<std::string>(known->storm));
+        } else {
+            names.push_back(known->display);
+        }
     }
-    return displayNames;
+    if (target.lfTarget == L::MeasurementData) {
+        names.push_back("Room average");
+    }
+    return names;
 }
 
-// Every target of a 7.1.4 measurement in every mode: the channels carry the expected names, each
-// receives the curve its mode gives it (the curves of the whole measurement computed on their
-// own, then converted one by one), no level, delay or polarity is set, and the channels
-// prepared on worker threads equal those prepared in order.
-TEST_F(CreatorFixture, EveryTargetAndModeOfA714Measurement) {
+// The set a target should receive: the curves of the whole measurement for the mode, computed on
+// their own, each converted into the set under its name (the analysis sets' extra channel keeps
+// what the set's constructor gave it).
+std::unique_ptr<FilterSet> ExpectedSet(const FilterSetCreator& creator, const std::vector<TargetCurveGenerator>& curves,
+                                       const TargetDevice& target, FilterGenerationMode mode, double allowedPeak) {
+    std::vector<Equalizer> expectedCurves =
+        FilterGenerationModeExtensions::GetCurves(mode, curves, target.selfCalibrating, allowedPeak);
+    std::unique_ptr<FilterSet> expected = creator.CreateFilterSet(target, mode, Locale::Active());
+    std::vector<std::optional<std::string>> names = ExpectedNames(curves, target, mode);
+    for (std::size_t i = 0; i < expectedCurves.size(); ++i) {
+        FilterSetCreator::ApplyChannelEQ(*expected, nullptr, static_cast<int>(i), std::move(expectedCurves[i]), names[i]);
+    }
+    return expected;
+}
+
+// Whether converting a curve into the set is a fit (slow) rather than a plain transform.
+bool Fitted(const FilterSet& set) { return dynamic_cast<const IIRFilterSet*>(&set) != nullptr; }
+
+std::vector<std::optional<std::string>> NamesOf(const FilterSet& set) {
+    std::vector<std::optional<std::string>> names;
+    for (const auto& channel : set.Channels()) {
+        names.push_back(channel->name);
+    }
+    return names;
+}
+
+class EveryTargetTest : public ::testing::TestWithParam<FilterGenerationMode> {};
+
+// Every target of a 7.1.4 measurement in each mode: the channels carry the expected names, no
+// level, delay or polarity is set, the channels prepared on worker threads equal those prepared
+// in order, and the curve and transform sets receive exactly the curve the mode gives each
+// channel (the fitted sets are checked so on a smaller measurement below, the fits being slow).
+TEST_P(EveryTargetTest, A714Measurement) {
+    const FilterGenerationMode mode = GetParam();
     auto curves = ProcessedLocally(LayoutChannels("7.1.4"), 3);
     ASSERT_EQ(curves.size(), 12u);
     const double allowedPeak = 6;
     FilterSetCreator creator(curves, true, false);
-    int prepared = 0;
     for (const TargetDevice& target : creator.Targets()) {
         if (target.lfTarget == L::LFM) {
             continue;
         }
-        for (FilterGenerationMode mode : allModes) {
-            std::string what = Describe(target, mode);
-            std::unique_ptr<FilterSet> sequential;
-            try {
-                sequential = creator.Prepare(target, mode, allowedPeak, nullptr, english, false);
-            } catch (const Vorlen::NotSupportedError&) {
-                continue;  // family not in this build yet
-            }
-            ++prepared;
-            std::unique_ptr<FilterSet> parallel = creator.Prepare(target, mode, allowedPeak, nullptr, english, true, 4);
-            ExpectSameSet(*parallel, *sequential, what + ", parallel");
-
-            std::vector<std::optional<std::string>> names;
-            for (const auto& channel : sequential->Channels()) {
-                names.push_back(channel->name);
-            }
-            EXPECT_EQ(names, ExpectedNames(target, mode)) << what;
-            ExpectOnlyEqualisation(*sequential, what);
-
-            std::vector<Equalizer> expectedCurves =
-                FilterGenerationModeExtensions::GetCurves(mode, curves, target.selfCalibrating, allowedPeak);
-            std::unique_ptr<FilterSet> expected = creator.CreateFilterSet(target, mode, english);
-            ASSERT_EQ(static_cast<std::size_t>(expected->ChannelCount()), expectedCurves.size()) << what;
-            for (int i = 0; i < expected->ChannelCount(); ++i) {
-                FilterSetCreator::ApplyChannelEQ(*expected, nullptr, i, std::move(expectedCurves[static_cast<std::size_t>(i)]),
-                                                 names[static_cast<std::size_t>(i)]);
-            }
-            ExpectSameSet(*sequential, *expected, what);
+        std::string what = Describe(target, mode);
+        std::unique_ptr<FilterSet> sequential = creator.Prepare(target, mode, allowedPeak, nullptr, Locale::Active(), false);
+        std::unique_ptr<FilterSet> parallel = creator.Prepare(target, mode, allowedPeak, nullptr, Locale::Active(), true, 4);
+        ExpectSameSet(*parallel, *sequential, what + ", parallel");
+        EXPECT_EQ(NamesOf(*sequential), ExpectedNames(curves, target, mode)) << what;
+        ExpectOnlyEqualisation(*sequential, what);
+        if (!Fitted(*sequential)) {
+            ExpectSameSet(*sequential, *ExpectedSet(creator, curves, target, mode, allowedPeak), what);
         }
     }
-    EXPECT_GT(prepared, 0);
 }
+
+// The same on a 2.1 measurement (two loudspeakers and the LFE), for the fitted sets too.
+TEST_P(EveryTargetTest, EachSetReceivesTheCurveOfItsMode) {
+    const FilterGenerationMode mode = GetParam();
+    auto curves = ProcessedLocally({ReferenceChannel::FrontLeft, ReferenceChannel::FrontRight, ReferenceChannel::ScreenLFE}, 5);
+    const double allowedPeak = 4;
+    FilterSetCreator creator(curves, false, false);
+    for (const TargetDevice& target : creator.Targets()) {
+        std::string what = Describe(target, mode);
+        std::unique_ptr<FilterSet> prepared = creator.Prepare(target, mode, allowedPeak, nullptr, Locale::Active(), false);
+        ExpectSameSet(*prepared, *ExpectedSet(creator, curves, target, mode, allowedPeak), what);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EveryTargetTest,
+                         ::testing::Values(FilterGenerationMode::PerChannel, FilterGenerationMode::Global,
+                                           FilterGenerationMode::UnifiedSoundField),
+                         [](const auto& info) { return Lanternfig::Process::ToString(info.param); });
 
 } // namespace

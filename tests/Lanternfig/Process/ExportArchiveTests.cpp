@@ -80,6 +80,25 @@ TEST_F(ExportArchiveTest, AnUnsavedCalibrationIsNamedCalibrationResult) {
     EXPECT_NE(entries.contents["Calibration result LFE.txt"].find("Filter  1: ON  PK"), std::string::npos);
 }
 
+TEST_F(ExportArchiveTest, EqualizerApoIsOneConfigurationAndTheNextExportReplacesIt) {
+    FilterSetHandling exporter(curves, true, false);
+    fs::path first = ExportArchive::InDataDirectory(exporter, Options({T::EqualizerAPO_EQ, L::None, false}), std::nullopt,
+                                                    progress);
+    EXPECT_EQ(first, data / "Calibration result.zip");
+    ZipEntries entries = ReadZip(first);
+    ASSERT_EQ(entries.names, std::vector<std::string>{"Calibration result.txt"});
+    EXPECT_EQ(entries.contents["Calibration result.txt"].rfind("Channel: L\nGraphicEQ: ", 0), 0u)
+        << entries.contents["Calibration result.txt"];
+    // A saved measurement's export is named after it, and the older archive is gone.
+    Files::WriteAllText(data / "Den.lfm", "LFSV");
+    fs::path second = ExportArchive::InDataDirectory(exporter, Options({T::CamillaDSP, L::None, false}),
+                                                     std::string("Den.lfm"), progress);
+    EXPECT_EQ(second, data / "Den.zip");
+    EXPECT_EQ(FilesIn(data.path()), (std::vector<std::string>{"Den.lfm", "Den.zip"}));
+    entries = ReadZip(second);
+    EXPECT_NE(std::find(entries.names.begin(), entries.names.end(), "Den.yml"), entries.names.end());
+}
+
 TEST_F(ExportArchiveTest, TheMeasurementFileTargetSharesTheStoredFile) {
     FilterSetHandling exporter(curves, true, false);
     std::string stored("LFSV\x01\x00\x02", 7);

@@ -1,7 +1,7 @@
 #include "Vorlen/Format/FilterSet/ExportSink.h"
 
 #include "Vorlen/Errors.h"
-#include "Vorlen/Format/BinaryWriter.h"
+#include "Vorlen/Utilities/BinaryWriter.h"
 #include "Vorlen/Format/RIFFWaveWriter.h"
 #include "Vorlen/Utilities/Files.h"
 
@@ -38,7 +38,7 @@ void ExportSink::WriteWave(const std::filesystem::path& path, std::span<const fl
                            int sampleRate, BitDepth bits) {
     std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
     {
-        RIFFWaveWriter writer(BinaryWriter(stream), channelCount, 0, sampleRate, bits);
+        RIFFWaveWriter writer(Utilities::BinaryWriter(stream), channelCount, 0, sampleRate, bits);
         writer.Write(samples);
     }
     const std::string bytes = stream.str();
