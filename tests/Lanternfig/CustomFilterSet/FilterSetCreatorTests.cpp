@@ -7,15 +7,19 @@
 #include "Lanternfig/Process/FilterGenerationMode.h"
 #include "Lanternfig/Process/FilterSetHandling.h"
 #include "Support/SimulatedGenerators.h"
+#include "Support/TempDir.h"
 #include "Vorlen/Errors.h"
 #include "Vorlen/Format/FilterSet/IIRFilterSet.h"
 #include "Vorlen/Format/FilterSet/MultibandPEQFilterSet.h"
 #include "Vorlen/Format/FilterSet/YPAOLiteFilterSet.h"
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
+#include "Vorlen/Utilities/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -181,6 +185,23 @@ TEST_F(CreatorFixture, MonolithTargetIsTheStormAudioLayoutWithoutHeader) {
     EXPECT_EQ(typeid(*storm), typeid(*monolith));
     EXPECT_TRUE(dynamic_cast<IIRFilterSet&>(*storm).Header().has_value());
     EXPECT_FALSE(dynamic_cast<IIRFilterSet&>(*monolith).Header().has_value());
+
+    // The files: the StormAudio labels name them, and no header line says "Equaliser: StormAudio".
+    for (bool htp1 : {false, true}) {
+        TestSupport::TempDir folder;
+        creator.Export(folder / "Room.txt", {T::StormAudio, htp1 ? L::MonolithHTP1 : L::None, false},
+                       FilterGenerationMode::PerChannel, 6, nullptr, english);
+        std::vector<std::string> files;
+        bool header = false;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            files.push_back(entry.path().filename().string());
+            header = header || Vorlen::Utilities::Files::ReadAllText(entry.path()).find("Equaliser: StormAudio") !=
+                                   std::string::npos;
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"Room LF.txt", "Room RF.txt"})) << htp1;
+        EXPECT_EQ(header, !htp1);
+    }
 }
 
 // The band frequencies the fixed-band application targets write, LFE included.
