@@ -16,6 +16,12 @@ std::string GenericText(const Vorlen::Roomcal::Equalization::PeakingEqualizer* g
     return generic ? "Vorlen.Roomcal.Equalization.PeakingEqualizer" : "";
 }
 
+// The measurement as a trace shows it: the element type and the channel count.
+std::string CurvesText(std::span<const TargetCurveGenerator> roomCurves) {
+    return "Lanternfig.TargetCurveGenerator[" +
+           Vorlen::Utilities::NumberText::Format(static_cast<std::int64_t>(roomCurves.size())) + "]";
+}
+
 constexpr const char* progressText = "Lanternfig.Process.IProgressSink";
 
 } // namespace
@@ -30,7 +36,9 @@ std::string ToString(FilterGenerationMode mode) {
 }
 
 FilterSetHandling::FilterSetHandling(std::span<const TargetCurveGenerator> roomCurves, bool saved, bool forceAllTargets)
-    : FilterSetCreator(roomCurves, saved, forceAllTargets) {}
+    : FilterSetCreator(roomCurves, saved, forceAllTargets) {
+    LANTERNFIG_TRACE(CurvesText(roomCurves), saved, forceAllTargets);
+}
 
 void FilterSetHandling::Setup(const TargetDevice& target, FilterGenerationMode mode, IProgressSink& progress) {
     LANTERNFIG_TRACE(target, mode, progressText);

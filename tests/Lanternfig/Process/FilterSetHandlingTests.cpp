@@ -105,9 +105,9 @@ TEST(FilterSetHandlingTest, FileExportsReportAsTheLastSetupArranged) {
 TEST(FilterSetHandlingTest, ExportsAreTracedWithTheirArguments) {
     TempDir folder;
     auto curves = ProcessedLocally(twoOne);
-    FilterSetHandling handling(curves, false, false);
     RecordingSink sink;
     ASSERT_TRUE(Lanternfig::Tracer::Start(folder / "trace.log"));
+    FilterSetHandling handling(curves, false, true);
     handling.Export({T::YPAOLite, L::None, false, true}, FilterGenerationMode::UnifiedSoundField, 4.5, nullptr, sink);
     Lanternfig::Tracer::Stop();
     std::string trace = Vorlen::Utilities::Files::ReadAllText(folder / "trace.log");
@@ -120,6 +120,10 @@ TEST(FilterSetHandlingTest, ExportsAreTracedWithTheirArguments) {
               std::string::npos)
         << trace;
     EXPECT_NE(trace.find("[Exit]    Lanternfig.Process.FilterSetHandling.Export"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Lanternfig.Process.FilterSetHandling.FilterSetHandling(Lanternfig.TargetCurveGenerator[3], "
+                         "False, True)"),
+              std::string::npos)
+        << trace;
 }
 
 // Restores the culture the other tests expect.
