@@ -20,6 +20,10 @@ public:
     EqualizerAPOFIRFilterSet(const std::vector<Channels::ReferenceChannel>& channels, int sampleRate,
                              std::vector<std::string> header);
 
+    // The main file is the configuration text that loads the WAVE files, and Equalizer APO
+    // includes configurations by their .txt name.
+    std::string FileExtension() const override { return "txt"; }
+
     // Equalizer APO's name of the position for the first eight channels, the base label above.
     std::string GetLabel(int channel) const override;
 

@@ -1,5 +1,7 @@
 #include "Vorlen/Format/FilterSet/IIRFilterSet.h"
 
+#include "Vorlen/Format/FilterSet/FilterDelay.h"
+
 #include "Vorlen/Utilities/NumberText.h"
 
 #include <algorithm>
@@ -170,7 +172,8 @@ MultichannelWaveform IIRFilterSet::GetConvolutionFilter(int sampleRate, int conv
     MultichannelWaveform result(ChannelCount(), static_cast<std::size_t>(convolutionLength));
     for (int i = 0; i < ChannelCount(); ++i) {
         std::span<float> samples = result[i];
-        const int delay = GetChannel(i).delaySamples;
+        // The delay is a time: at another sample rate it is another number of samples.
+        const std::int64_t delay = DelayAtRate(GetChannel(i).delaySamples, SampleRate(), sampleRate);
         if (delay < 0 || delay >= convolutionLength) {
             continue;
         }

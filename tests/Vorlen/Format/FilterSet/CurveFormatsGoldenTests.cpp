@@ -16,6 +16,7 @@
 #include "Vorlen/Format/FilterSet/MultiCurveFilterSet.h"
 
 #include "GoldenFiles.h"
+#include "Vorlen/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -122,57 +123,61 @@ MultEQXFilterSet::GuidSource FixedGuids() {
 struct Format {
     const char* folder;
     const char* mainFile;
-    std::function<std::unique_ptr<FilterSet>()> make;
+    std::function<std::unique_ptr<FilterSet>(const std::vector<ReferenceChannel>&)> make;
     std::function<void(FilterSet&)> fill;
 };
 
-TEST(CurveFormatsGolden, FixtureSetInEveryFormatAndCulture) {
-    const Format formats[] = {
+std::vector<Format> Formats() {
+    return {
         {"generic", "Room.txt",
-         [] {
-             auto set = std::make_unique<EqualizerFilterSet>(layout512, 48000);
+         [](const auto& positions) {
+             auto set = std::make_unique<EqualizerFilterSet>(positions, 48000);
              set->SetOptionalHeader("Room correction");
              return set;
          },
          FillCurves},
         {"equalizerapo", "config.txt",
-         [] {
-             auto set = std::make_unique<EqualizerAPOEqualizerFilterSet>(layout512, 48000);
+         [](const auto& positions) {
+             auto set = std::make_unique<EqualizerAPOEqualizerFilterSet>(positions, 48000);
              set->prepend = std::vector<std::string>{"# Room correction", "Preamp: -6 dB"};
              set->append = std::vector<std::string>{"# End of room correction"};
              return set;
          },
          FillCurves},
-        {"multicurve", "Room.txt", [] { return std::make_unique<MultiCurveFilterSet>(layout512, 48000); }, FillMultiCurves},
+        {"multicurve", "Room.txt", [](const auto& positions) { return std::make_unique<MultiCurveFilterSet>(positions, 48000); }, FillMultiCurves},
         {"dirac", "Dirac.txt",
-         [] {
-             auto set = std::make_unique<DiracLiveFilterSet>(layout512, 48000);
+         [](const auto& positions) {
+             auto set = std::make_unique<DiracLiveFilterSet>(positions, 48000);
              set->SetOptionalHeader("Room correction");
              return set;
          },
          FillCurves},
-        {"diracbasscontrol", "Dirac.txt", [] { return std::make_unique<DiracLiveBassControlFilterSet>(layout512, 48000); },
+        {"diracbasscontrol", "Dirac.txt", [](const auto& positions) { return std::make_unique<DiracLiveBassControlFilterSet>(positions, 48000); },
          FillCurves},
         {"diracbasscontrolcombined", "Dirac.txt",
-         [] {
-             auto set = std::make_unique<DiracLiveBassControlFilterSet>(layout512, 48000);
+         [](const auto& positions) {
+             auto set = std::make_unique<DiracLiveBassControlFilterSet>(positions, 48000);
              set->SetCombineHeights(true);
              return set;
          },
          FillCurves},
-        {"multeqxtarget", "MultEQ-X.txt", [] { return std::make_unique<MultEQXTargetFilterSet>(layout512, 48000); },
+        {"multeqxtarget", "MultEQ-X.txt", [](const auto& positions) { return std::make_unique<MultEQXTargetFilterSet>(positions, 48000); },
          FillCurves},
-        {"multeqxraw", "MultEQ-X.txt", [] { return std::make_unique<MultEQXRawFilterSet>(layout512, 48000); }, FillFilters},
-        {"multeqx", "Room.mqx", [] { return std::make_unique<MultEQXFilterSet>(layout512, 48000, FixedGuids()); },
+        {"multeqxraw", "MultEQ-X.txt", [](const auto& positions) { return std::make_unique<MultEQXRawFilterSet>(positions, 48000); }, FillFilters},
+        {"multeqx", "Room.mqx", [](const auto& positions) { return std::make_unique<MultEQXFilterSet>(positions, 48000, FixedGuids()); },
          FillFilters},
     };
+}
+
+TEST(CurveFormatsGolden, FixtureSetInEveryFormatAndCulture) {
+    const auto formats = Formats();
     const std::filesystem::path root = std::filesystem::path(LANTERNFIG_GOLDEN_DIR) / "curves";
     const std::pair<const char*, Culture> cultures[] = {{"invariant", Culture::Invariant()}, {"comma", Comma()}};
     for (const Format& format : formats) {
         for (const auto& [cultureName, culture] : cultures) {
             SCOPED_TRACE(std::string(format.folder) + " " + cultureName);
             CurrentCulture scope(culture);
-            auto set = format.make();
+            auto set = format.make(layout512);
             format.fill(*set);
             MemoryExportSink sink;
             set->Export(std::filesystem::path("export") / format.mainFile, sink);
@@ -182,6 +187,32 @@ TEST(CurveFormatsGolden, FixtureSetInEveryFormatAndCulture) {
                 files[path.filename().string()] = sink.Content(path);
             }
             CompareWithGolden(root / format.folder / cultureName, files);
+        }
+    }
+}
+
+// Sets without channels and sets whose positions no format names (a stored value that names no
+// position at all included) export in every format under the fallback labels; only the MultEQ-X
+// project refuses positions outside its channel table.
+TEST(CurveFormatsEdgeCases, NoChannelsAndUnnamedPositions) {
+    CurrentCulture scope(Culture::Invariant());
+    const std::vector<ReferenceChannel> odd = {Unknown, HearingImpaired, static_cast<ReferenceChannel>(99), WideRight};
+    for (const Format& format : Formats()) {
+        SCOPED_TRACE(format.folder);
+        MemoryExportSink none;
+        ASSERT_NO_THROW(format.make({})->Export(std::filesystem::path("export") / format.mainFile, none));
+        for (const auto& path : none.Paths()) {
+            EXPECT_EQ(path.filename(), format.mainFile) << "no channel, no channel file";
+        }
+        auto set = format.make(odd);
+        format.fill(*set);
+        MemoryExportSink sink;
+        if (std::string(format.folder) == "multeqx") {
+            EXPECT_THROW(set->Export(std::filesystem::path("export") / format.mainFile, sink), Vorlen::IOError);
+            EXPECT_EQ(sink.Count(), 0u);
+        } else {
+            ASSERT_NO_THROW(set->Export(std::filesystem::path("export") / format.mainFile, sink));
+            EXPECT_GE(sink.Count(), 1u);
         }
     }
 }

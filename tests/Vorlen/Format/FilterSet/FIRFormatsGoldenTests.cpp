@@ -52,23 +52,29 @@ void Fill(FIRFilterSet& set) {
 struct Format {
     const char* folder;
     const char* mainFile;
-    std::function<std::unique_ptr<FIRFilterSet>()> make;
+    std::function<std::unique_ptr<FIRFilterSet>(const std::vector<ReferenceChannel>&)> make;
 };
 
-TEST(FIRFormatsGolden, FixtureSetInEveryFormatAndCulture) {
-    const Format formats[] = {
-        {"generic", "Room.wav", [] { return std::make_unique<FIRFilterSet>(layout512, 48000); }},
+std::vector<Format> Formats() {
+    return {
+        {"generic", "Room.wav", [](const auto& positions) { return std::make_unique<FIRFilterSet>(positions, 48000); }},
         {"equalizerapo", "config.txt",
-         [] { return std::make_unique<EqualizerAPOFIRFilterSet>(layout512, 48000, std::vector<std::string>{"# Room correction"}); }},
-        {"camilladsp", "Room.yml", [] { return std::make_unique<CamillaDSPFilterSet>(layout512, 48000); }},
+         [](const auto& positions) {
+             return std::make_unique<EqualizerAPOFIRFilterSet>(positions, 48000, std::vector<std::string>{"# Room correction"});
+         }},
+        {"camilladsp", "Room.yml", [](const auto& positions) { return std::make_unique<CamillaDSPFilterSet>(positions, 48000); }},
     };
+}
+
+TEST(FIRFormatsGolden, FixtureSetInEveryFormatAndCulture) {
+    const auto formats = Formats();
     const std::filesystem::path root = std::filesystem::path(LANTERNFIG_GOLDEN_DIR) / "fir";
     const std::pair<const char*, Culture> cultures[] = {{"invariant", Culture::Invariant()}, {"comma", Comma()}};
     for (const Format& format : formats) {
         for (const auto& [cultureName, culture] : cultures) {
             SCOPED_TRACE(std::string(format.folder) + " " + cultureName);
             CurrentCulture scope(culture);
-            auto set = format.make();
+            auto set = format.make(layout512);
             Fill(*set);
             TestSupport::TempDir folder;
             set->Export(folder / format.mainFile);
@@ -98,6 +104,31 @@ TEST(FIRFormatsGolden, FixtureSetInEveryFormatAndCulture) {
             EXPECT_EQ(written, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "one file per channel";
             CompareWithGolden(root / format.folder / cultureName, files);
         }
+    }
+}
+
+// Sets without channels and sets whose positions no format names (a stored value that names no
+// position at all included) export in every format under the fallback labels.
+TEST(FIRFormatsEdgeCases, NoChannelsAndUnnamedPositions) {
+    const std::vector<ReferenceChannel> odd = {Unknown, HearingImpaired, static_cast<ReferenceChannel>(99), WideRight};
+    for (const Format& format : Formats()) {
+        SCOPED_TRACE(format.folder);
+        MemoryExportSink none;
+        ASSERT_NO_THROW(format.make({})->Export(std::filesystem::path("export") / format.mainFile, none));
+        for (const auto& path : none.Paths()) {
+            EXPECT_EQ(path.filename(), format.mainFile) << "no channel, no channel file";
+        }
+        auto set = format.make(odd);
+        for (int i = 0; i < set->ChannelCount(); ++i) {
+            set->SetupChannel(i, Response(i), 3, std::nullopt);
+        }
+        MemoryExportSink sink;
+        ASSERT_NO_THROW(set->Export(std::filesystem::path("export") / format.mainFile, sink));
+        std::size_t waves = 0;
+        for (const auto& path : sink.Paths()) {
+            waves += path.extension() == ".wav";
+        }
+        EXPECT_EQ(waves, 4u) << "one file per channel";
     }
 }
 

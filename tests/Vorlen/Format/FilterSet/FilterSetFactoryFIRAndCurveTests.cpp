@@ -34,7 +34,7 @@ TEST(FilterSetFactoryFIRAndCurveTest, EachTargetCreatesItsClass) {
         {FilterSetTarget::GenericConvolution, typeid(FIRFilterSet), "wav"},
         {FilterSetTarget::GenericEqualizer, typeid(EqualizerFilterSet), "txt"},
         {FilterSetTarget::EqualizerAPO_EQ, typeid(EqualizerAPOEqualizerFilterSet), "txt"},
-        {FilterSetTarget::EqualizerAPO_FIR, typeid(EqualizerAPOFIRFilterSet), "wav"},
+        {FilterSetTarget::EqualizerAPO_FIR, typeid(EqualizerAPOFIRFilterSet), "txt"},
         {FilterSetTarget::CamillaDSP, typeid(CamillaDSPFilterSet), "yml"},
         {FilterSetTarget::DiracLive, typeid(DiracLiveFilterSet), "txt"},
         {FilterSetTarget::DiracLiveBassControl, typeid(DiracLiveBassControlFilterSet), "txt"},

@@ -198,11 +198,12 @@ TEST_F(IIRFilterSetTest, ConvolutionFilterRunsTheFiltersRedesignedAtTheRequested
     Vorlen::Filters::Highpass(44100, 40, 0.7071067811865475, 0).Process(expected);
     EXPECT_EQ(std::vector<float>(waveform[0].begin(), waveform[0].end()), expected);
 
+    // The delay keeps its time: 10 samples at 48 kHz are 9.19 samples at 44.1 kHz, so 9.
     std::vector<float> delayed(512, 0.0f);
-    delayed[10] = 1;
+    delayed[9] = 1;
     Vorlen::Filters::PeakingEQ(44100, 200, 1, 3).Process(delayed);
     EXPECT_EQ(std::vector<float>(waveform[1].begin(), waveform[1].end()), delayed);
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < 9; ++k) {
         EXPECT_EQ(waveform[1][static_cast<std::size_t>(k)], 0.0f);
     }
     for (float sample : waveform[2]) {
