@@ -68,20 +68,23 @@ ArgumentParser Parser() {
         "AU N-Band EQ, Trinnov, YPAO) print their text instead. 'lanternfig targets --calibrated --saved'\n"
         "lists the target names.\n"
         "\n"
+        "Modes: per-channel corrects each loudspeaker towards its own room curve, global every loudspeaker\n"
+        "towards the room average, unified follows the room average below the frequency where the channels\n"
+        "start to differ and each channel's own correction above it.\n"
+        "\n"
         "Without --service the service runs inside this program for the run and needs no account. With\n"
         "--service the account is --user, and its password is read from --password-file or from standard\n"
         "input (never from the command line). Progress goes to standard error.");
     parser.Positional("FILE.lfm", "The measurement file to export.");
     parser.Option("target", "NAME", "The export target, by its name in the export list.", true);
     parser.Option("mode", "MODE",
-                  "How the channels' corrections relate: per-channel, global or unified (the default: the room\n"
-                  "average below the transition frequency, each channel's own correction above).");
+                  "per-channel, global or unified (default): how the channels' corrections relate.");
     parser.Option("max-boost", "DB",
                   "The largest boost a correction may keep, dB (default 6; for the Generic target 2).");
     parser.Option("bands", "N", "Generic target: the number of peaking filters (default 10).");
     parser.Option("max-cut", "DB", "Generic target: the deepest cut of a filter, dB (default 4).");
     parser.Option("gain-rounding", "DB", "Generic target: filter gains are multiples of it, dB (default 0.5).");
-    parser.Option("max-q", "Q", "Generic target: the highest Q the fit starts from (default 20).");
+    parser.Option("max-q", "Q", "Generic target: the largest Q of a filter (default 20).");
     parser.Option("output", "OUT.zip", "The archive to write; an existing file is replaced.", false, 'o');
     parser.Option("service", "URL", "The account service to use instead of the embedded one.");
     parser.Option("user", "EMAIL", "The account at --service.");
