@@ -494,12 +494,24 @@ std::vector<std::optional<std::string>> NamesOf(const FilterSet& set) {
 
 class EveryTargetTest : public ::testing::TestWithParam<FilterGenerationMode> {};
 
+// The sanitizers slow the fits down several times over; their build sweeps the 7.1.4 measurement
+// in the default mode only (both channel loops and the unified step run in it), and the smaller
+// measurement below still covers every mode there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 // Every target of a 7.1.4 measurement in each mode: the channels carry the expected names, no
 // level, delay or polarity is set, the channels prepared on worker threads equal those prepared
 // in order, and the curve and transform sets receive exactly the curve the mode gives each
 // channel (the fitted sets are checked so on a smaller measurement below, the fits being slow).
 TEST_P(EveryTargetTest, A714Measurement) {
     const FilterGenerationMode mode = GetParam();
+    if (sanitized && mode != FilterGenerationMode::UnifiedSoundField) {
+        GTEST_SKIP() << "swept in the ordinary build";
+    }
     auto curves = ProcessedLocally(LayoutChannels("7.1.4"), 3);
     ASSERT_EQ(curves.size(), 12u);
     const double allowedPeak = 6;
