@@ -20,23 +20,27 @@ std::string MessageDetail(std::string message) {
     return message;
 }
 
-std::vector<TargetCurveGenerator> ReadMeasurementFile(const std::filesystem::path& file) {
+MeasurementFile::Contents ReadMeasurementContents(const std::filesystem::path& file) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    if (!std::filesystem::exists(file, error)) {
         throw CommandFailure(file.string() + " does not exist");
     }
-    std::optional<std::vector<TargetCurveGenerator>> records;
+    std::optional<MeasurementFile::Contents> contents;
     try {
-        records = MeasurementFile::Read(file);
+        contents = MeasurementFile::ReadContents(file);
     } catch (const Vorlen::EndOfStreamError& e) {
         throw CommandFailure(file.string() + " is truncated or damaged (" + MessageDetail(e.what()) + ")");
     } catch (const Vorlen::FormatError& e) {
         throw CommandFailure(file.string() + " is damaged (" + MessageDetail(e.what()) + ")");
     }
-    if (!records) {
+    if (!contents) {
         throw CommandFailure(file.string() + " is not a Lanternfig measurement file");
     }
-    return std::move(*records);
+    return std::move(*contents);
+}
+
+std::vector<TargetCurveGenerator> ReadMeasurementFile(const std::filesystem::path& file) {
+    return MeasurementFile::ToGenerators(ReadMeasurementContents(file));
 }
 
 } // namespace Lanternfig::App
