@@ -1,14 +1,13 @@
 // lanternfig info: what a measurement file holds, channel by channel.
 #include "CommandRegistry.h"
+#include "MeasurementInput.h"
 #include "Lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/Models/Layout.h"
-#include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/NumberText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace Lanternfig::App {
@@ -29,18 +28,6 @@ ArgumentParser Parser() {
         "calibration and is an upward-firing loudspeaker.");
     parser.Positional("FILE.lfm", "The measurement file to read.");
     return parser;
-}
-
-// The detail of a library message inside a sentence of ours: no final full stop, lower-case start.
-std::string Detail(std::string message) {
-    while (!message.empty() && (message.back() == '.' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
-        !std::isupper(static_cast<unsigned char>(message[1]))) {
-        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-    }
-    return message;
 }
 
 // Display width of UTF-8 text (code points; the names are in scripts without wide characters).
@@ -67,22 +54,7 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
         return 0;
     }
     const std::string& file = given.Get("FILE.lfm");
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        throw CommandFailure(file + " does not exist");
-    }
-
-    std::optional<MeasurementFile::Contents> contents;
-    try {
-        contents = MeasurementFile::ReadContents(file);
-    } catch (const Vorlen::EndOfStreamError& e) {
-        throw CommandFailure(file + " is truncated or damaged (" + Detail(e.what()) + ")");
-    } catch (const Vorlen::FormatError& e) {
-        throw CommandFailure(file + " is damaged (" + Detail(e.what()) + ")");
-    }
-    if (!contents) {
-        throw CommandFailure(file + " is not a Lanternfig measurement file");
-    }
+    const std::optional<MeasurementFile::Contents> contents = ReadMeasurementContents(file);
     std::vector<TargetCurveGenerator> records = MeasurementFile::ToGenerators(*contents);
 
     const Language::Locale& texts = Language::Locale::Active();

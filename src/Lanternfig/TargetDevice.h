@@ -4,6 +4,8 @@
 #include "Lanternfig/Process/LanternfigTarget.h"
 #include "Vorlen/Format/FilterSet/FilterSetTarget.h"
 
+#include <string>
+
 namespace Lanternfig {
 
 struct TargetDevice {
@@ -20,6 +22,9 @@ struct TargetDevice {
         : device(device), lfTarget(lfTarget), selfCalibrating(selfCalibrating), manual(manual) {}
 
     bool operator==(const TargetDevice&) const = default;
+
+    // For traces: "TargetDevice(3, None, False, False)" (the format family by its number).
+    std::string ToString() const;
 };
 
 } // namespace Lanternfig

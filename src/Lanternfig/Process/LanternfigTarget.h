@@ -1,6 +1,7 @@
 #pragma once
 // Export targets of the application itself, on top of a format family.
 #include <cstdint>
+#include <string>
 
 namespace Lanternfig::Process {
 
@@ -13,5 +14,8 @@ enum class LanternfigTarget : std::int32_t {
     SpeakerResponse = 5, // loudspeaker response curves for analysis software
     LFM = 6,             // the measurement file itself
 };
+
+// The member name ("MeasurementData"); the number for a value outside the enumeration.
+std::string ToString(LanternfigTarget target);
 
 } // namespace Lanternfig::Process

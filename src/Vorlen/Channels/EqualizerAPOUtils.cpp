@@ -20,9 +20,6 @@ constexpr std::array<ReferenceChannel, 8> APO71Positions = {
     ReferenceChannel::RearLeft,  ReferenceChannel::RearRight,  ReferenceChannel::SideLeft,    ReferenceChannel::SideRight,
 };
 
-// Highest index the fixed tables can name.
-constexpr int lastTableIndex = 7;
-
 template <std::size_t N>
 std::string FromTable(const std::array<std::string_view, N>& table, int channel) {
     if (channel >= static_cast<int>(N)) {
@@ -47,7 +44,7 @@ std::string EqualizerAPOUtils::GetChannelLabel(int channel, int channels) {
     if (channel < 0) {
         throw std::out_of_range("channel: a channel index cannot be negative");
     }
-    if (channel > lastTableIndex) {
+    if (channel > LastNamedChannel) {
         return "CH" + Utilities::NumberText::Format(static_cast<std::int64_t>(channel) + 1);
     }
     if (channels >= 7) {

@@ -12,6 +12,9 @@
 namespace Vorlen::Channels {
 
 struct EqualizerAPOUtils {
+    // Equalizer APO names the first eight outputs by position; later indexes have no position name.
+    static constexpr int LastNamedChannel = 7;
+
     // "L", "R", "C", "SUB", "RL", "RR", "SL", "SR" for the eight surround positions; any other
     // position by its short name.
     static std::string GetChannelLabel(ReferenceChannel channel);

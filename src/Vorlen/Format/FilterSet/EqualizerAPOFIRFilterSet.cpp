@@ -9,13 +9,6 @@ namespace NumberText = Utilities::NumberText;
 using Channels::EqualizerAPOUtils;
 using Channels::ReferenceChannel;
 
-namespace {
-
-// Indexes above this one have no Equalizer APO position name.
-constexpr int lastNamedChannel = 7;
-
-} // namespace
-
 EqualizerAPOFIRFilterSet::EqualizerAPOFIRFilterSet(int channels, int sampleRate) : FIRFilterSet(channels, sampleRate) {}
 
 EqualizerAPOFIRFilterSet::EqualizerAPOFIRFilterSet(const std::vector<ReferenceChannel>& channels, int sampleRate)
@@ -29,7 +22,7 @@ EqualizerAPOFIRFilterSet::EqualizerAPOFIRFilterSet(const std::vector<ReferenceCh
     : FIRFilterSet(channels, sampleRate), headerLines(std::move(header)) {}
 
 std::string EqualizerAPOFIRFilterSet::GetLabel(int channel) const {
-    if (channel > lastNamedChannel) {
+    if (channel > EqualizerAPOUtils::LastNamedChannel) {
         return FIRFilterSet::GetLabel(channel);
     }
     return EqualizerAPOUtils::GetChannelLabel(GetChannel(channel).reference);

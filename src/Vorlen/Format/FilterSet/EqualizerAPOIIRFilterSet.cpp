@@ -9,13 +9,6 @@ namespace NumberText = Utilities::NumberText;
 using Channels::EqualizerAPOUtils;
 using Channels::ReferenceChannel;
 
-namespace {
-
-// Indexes above this one have no Equalizer APO position name.
-constexpr int lastNamedChannel = 7;
-
-} // namespace
-
 EqualizerAPOIIRFilterSet::EqualizerAPOIIRFilterSet(int channels, int sampleRate) : IIRFilterSet(channels, sampleRate) {}
 
 EqualizerAPOIIRFilterSet::EqualizerAPOIIRFilterSet(const std::vector<ReferenceChannel>& channels, int sampleRate)
@@ -29,7 +22,7 @@ EqualizerAPOIIRFilterSet::EqualizerAPOIIRFilterSet(const std::vector<ReferenceCh
     : IIRFilterSet(channels, sampleRate), headerLines(std::move(header)) {}
 
 std::string EqualizerAPOIIRFilterSet::GetLabel(int channel) const {
-    if (channel > lastNamedChannel) {
+    if (channel > EqualizerAPOUtils::LastNamedChannel) {
         return IIRFilterSet::GetLabel(channel);
     }
     return EqualizerAPOUtils::GetChannelLabel(GetChannel(channel).reference);

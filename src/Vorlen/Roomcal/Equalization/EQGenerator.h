@@ -45,7 +45,7 @@ std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate);
 std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int length);
 std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int length, float gain);
 std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int length, float gain,
-                                  std::optional<std::span<const Utilities::Complex>> initial);
+                                  std::optional<std::span<const Vorlen::Utilities::Complex>> initial);
 
 // The curve of an Equalizer APO line "GraphicEQ: 20 -1; 40 2" (the first token is the keyword and
 // is skipped). A token that is not a number, or a frequency without its gain, raises

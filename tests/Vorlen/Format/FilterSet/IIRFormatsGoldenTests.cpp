@@ -16,6 +16,7 @@
 #include "Vorlen/Format/FilterSet/YPAOLiteFilterSet.h"
 
 #include "FilterSetTestSupport.h"
+#include "GoldenFiles.h"
 #include "Vorlen/Utilities/Files.h"
 
 #include <gtest/gtest.h>
@@ -100,46 +101,6 @@ std::vector<Format> Formats() {
         {"stormaudio", "Room.txt", [](const auto& positions) { return std::make_unique<StormAudioFilterSet>(positions, 48000); }, none},
         {"behringernx", "Room.nxp", [](const auto& positions) { return std::make_unique<BehringerNXFilterSet>(positions, 48000); }, none},
     };
-}
-
-void CompareWithGolden(const std::filesystem::path& folder, const std::map<std::string, std::string>& files) {
-    if (std::getenv("LANTERNFIG_REGENERATE_GOLDEN") != nullptr) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        for (const auto& [name, text] : files) {
-            Files::WriteAllText(folder / name, text);
-        }
-        return;
-    }
-    if (!std::filesystem::is_directory(folder)) {
-        ADD_FAILURE() << "Missing golden folder " << folder << "; create it with: tests/golden/regenerate";
-        return;
-    }
-    std::set<std::string> stored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        stored.insert(entry.path().filename().string());
-    }
-    for (const auto& [name, text] : files) {
-        if (!stored.erase(name)) {
-            ADD_FAILURE() << "Missing golden file " << (folder / name) << "; create it with: tests/golden/regenerate";
-            continue;
-        }
-        const std::string expected = Files::ReadAllText(folder / name);
-        if (text != expected) {
-            const auto written = Lines(text);
-            const auto reviewed = Lines(expected);
-            std::size_t line = 0;
-            while (line < written.size() && line < reviewed.size() && written[line] == reviewed[line]) {
-                ++line;
-            }
-            ADD_FAILURE() << (folder / name) << " differs from line " << line + 1 << ": \""
-                          << (line < written.size() ? written[line] : "<end>") << "\" instead of \""
-                          << (line < reviewed.size() ? reviewed[line] : "<end>") << "\"";
-        }
-    }
-    for (const std::string& extra : stored) {
-        ADD_FAILURE() << "The export no longer writes " << (folder / extra);
-    }
 }
 
 TEST(IIRFormatsGolden, FixtureSetInEveryFormatAndCulture) {

@@ -1,0 +1,46 @@
+#include "MeasurementInput.h"
+
+#include "CommandRegistry.h"
+#include "Lanternfig/MeasurementFile.h"
+#include "Vorlen/Errors.h"
+
+#include <cctype>
+#include <optional>
+
+namespace Lanternfig::App {
+
+std::string MessageDetail(std::string message) {
+    while (!message.empty() && (message.back() == '.' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
+        !std::isupper(static_cast<unsigned char>(message[1]))) {
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    }
+    return message;
+}
+
+MeasurementFile::Contents ReadMeasurementContents(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        throw CommandFailure(file.string() + " does not exist");
+    }
+    std::optional<MeasurementFile::Contents> contents;
+    try {
+        contents = MeasurementFile::ReadContents(file);
+    } catch (const Vorlen::EndOfStreamError& e) {
+        throw CommandFailure(file.string() + " is truncated or damaged (" + MessageDetail(e.what()) + ")");
+    } catch (const Vorlen::FormatError& e) {
+        throw CommandFailure(file.string() + " is damaged (" + MessageDetail(e.what()) + ")");
+    }
+    if (!contents) {
+        throw CommandFailure(file.string() + " is not a Lanternfig measurement file");
+    }
+    return std::move(*contents);
+}
+
+std::vector<TargetCurveGenerator> ReadMeasurementFile(const std::filesystem::path& file) {
+    return MeasurementFile::ToGenerators(ReadMeasurementContents(file));
+}
+
+} // namespace Lanternfig::App

@@ -1,0 +1,261 @@
+// lanternfig targets and lanternfig export, run as a user runs them: from a simulated measurement
+// file to the archive, through the embedded service or a service of the test's own.
+#include "Lanternfig/MeasurementFile.h"
+#include "Lanternfig/Models/Layout.h"
+#include "Lanternfig/Language/Locale.h"
+#include "Lanternfig/Simulation/RoomSimulator.h"
+#include "Service/ServiceFixture.h"
+#include "Support/Subprocess.h"
+#include "Support/TempDir.h"
+#include "Support/ZipReader.h"
+#include "Vorlen/Utilities/Files.h"
+#include "lanternfig-service/Service.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lanternfig::MeasurementFile;
+using Lanternfig::TargetCurveGenerator;
+using TestSupport::ProcessResult;
+namespace Files = Vorlen::Utilities::Files;
+namespace fs = std::filesystem;
+
+class ExportCommand : public ::testing::Test {
+protected:
+    ProcessResult Lanternfig(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), LANTERNFIG_EXECUTABLE);
+        return TestSupport::RunProcess(arguments, {{"LANTERNFIG_DATA_DIR", (dir / "data").string()}, {"LC_ALL", "C"}});
+    }
+
+    // A simulated measurement file of a built-in layout.
+    fs::path Measurement(const std::string& layout, const std::string& fileName, bool calibrated = true) {
+        Lanternfig::Language::Locale::Active();
+        std::vector<Vorlen::Channels::ReferenceChannel> channels;
+        for (const auto& entry : Lanternfig::Models::Layout::Layouts()) {
+            if (entry.Name() == layout) {
+                channels = entry.Channels();
+            }
+        }
+        auto room = Lanternfig::Simulation::RoomSimulator(2).Simulate(channels);
+        std::vector<TargetCurveGenerator> records;
+        for (const auto& loudspeaker : room.Loudspeakers) {
+            records.emplace_back(loudspeaker.Channel, loudspeaker.NearField, loudspeaker.MainListeningPoint)
+                .SetCalibrated(calibrated);
+        }
+        fs::path file = dir / fileName;
+        MeasurementFile::Save(records, file);
+        return file;
+    }
+
+    static std::vector<std::string> Lines(const std::string& text) { return Files::SplitLines(text); }
+
+    static bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    // The one line a failure writes to standard error.
+    static std::string OneLine(const ProcessResult& result) {
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        return result.err.substr(0, result.err.find('\n'));
+    }
+
+    TestSupport::TempDir dir;
+};
+
+TEST_F(ExportCommand, TargetsAreTheSortedExportList) {
+    ProcessResult plain = Lanternfig({"targets"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"Dirac Live", "Dirac Live Bass Control",
+                                                         "Dirac Live Bass Control (DDRC-88A)",
+                                                         "Measurement Data (REW Compatible)",
+                                                         "Speaker Response (REW Compatible)"}));
+    ProcessResult all = Lanternfig({"targets", "--calibrated", "--saved"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(Lines(all.out),
+              (std::vector<std::string>{
+                  "10-band", "31-band", "AU N-Band EQ", "Behringer NX series", "CamillaDSP", "Convolution WAV",
+                  "Dirac Live", "Dirac Live Bass Control", "Dirac Live Bass Control (DDRC-88A)", "Emotiva",
+                  "Equalizer APO", "Generic", "Lanternfig Measurement", "Measurement Data (REW Compatible)",
+                  "MiniDSP 2x4 Adv. (full)", "MiniDSP 2x4 Adv. (half)", "MiniDSP 2x4 HD (full)", "MiniDSP 2x4 HD (half)",
+                  "MiniDSP DDRC-88A", "Monolith HTP-1", "MultEQ-X (Curves)", "MultEQ-X (EQ)",
+                  "Speaker Response (REW Compatible)", "StormAudio", "Trinnov", "YPAO (GEQ)", "YPAO (PEQ)"}));
+    EXPECT_TRUE(Contains(Lines(Lanternfig({"targets", "--saved"}).out), "Lanternfig Measurement"));
+}
+
+// The main job: a 5.1 room to Equalizer APO through the embedded service, as one archive beside
+// the measurement that unzip accepts.
+TEST_F(ExportCommand, ASimulatedRoomBecomesAnEqualizerApoArchive) {
+    ProcessResult simulated = Lanternfig({"simulate", "--layout", "5.1", "-o", (dir / "Living room.lfm").string()});
+    ASSERT_EQ(simulated.exitCode, 0) << simulated.err;
+    ProcessResult result = Lanternfig({"export", (dir / "Living room.lfm").string(), "--target", "Equalizer APO"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    fs::path archive = dir / "Living room.zip";
+    EXPECT_EQ(result.out, "Wrote " + archive.string() + "\n");
+    std::vector<std::string> progress = Lines(result.err);
+    for (const char* line : {"Generating Filters for Channel 1 of 6 (Front Left)...",
+                             "Generating Filters for Channel 6 of 6 (LFE)...", "Generating target room curves...",
+                             "Aligning Channel 2 of 6 (Center)..."}) {
+        EXPECT_TRUE(Contains(progress, line)) << line << " in\n" << result.err;
+    }
+    EXPECT_EQ(progress.back(), "Writing files...");
+
+    ProcessResult test = TestSupport::RunProcess({"/usr/bin/unzip", "-t", archive.string()});
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+    EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;
+    TestSupport::ZipEntries entries = TestSupport::ReadZip(archive);
+    ASSERT_EQ(entries.names, std::vector<std::string>{"Living room.txt"});
+    std::vector<std::string> config = Lines(entries.contents["Living room.txt"]);
+    // One channel line and one curve line per loudspeaker, in Equalizer APO's channel names.
+    ASSERT_EQ(config.size(), 12u) << entries.contents["Living room.txt"];
+    std::vector<std::string> channels;
+    for (std::size_t i = 0; i < config.size(); i += 2) {
+        channels.push_back(config[i]);
+        EXPECT_EQ(config[i + 1].rfind("GraphicEQ: ", 0), 0u) << config[i + 1];
+    }
+    EXPECT_EQ(channels, (std::vector<std::string>{"Channel: L", "Channel: C", "Channel: R", "Channel: SR", "Channel: SL",
+                                                  "Channel: SUB"}));
+    // No temporary folder or service data stays behind in the data directory.
+    std::error_code ignored;
+    EXPECT_TRUE(!fs::exists(dir / "data") || fs::is_empty(dir / "data", ignored));
+}
+
+// Worker threads change nothing in the files, and the modes and options reach them.
+TEST_F(ExportCommand, JobsAndOptionsGiveTheArchiveTheyShould) {
+    fs::path file = Measurement("7.1", "room.lfm");
+    auto exported = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {"export", file.string(), "-o", (dir / "out.zip").string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        ProcessResult result = Lanternfig(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return TestSupport::ReadZip(dir / "out.zip");
+    };
+    auto sequential = exported({"--target", "Emotiva", "--mode", "per-channel", "--jobs", "1"});
+    auto parallel = exported({"--target", "emotiva", "--mode", "per-channel", "--jobs", "3"});
+    EXPECT_EQ(sequential.names.size(), 7u);
+    EXPECT_EQ(parallel.names, sequential.names);
+    EXPECT_EQ(parallel.contents, sequential.contents);
+    auto global = exported({"--target", "Emotiva", "--mode", "global"});
+    EXPECT_EQ(global.names, sequential.names);
+    EXPECT_NE(global.contents, sequential.contents);
+
+    auto generic = exported({"--target", "Generic", "--bands", "4", "--max-boost", "1", "--max-cut", "3",
+                             "--gain-rounding", "0.25"});
+    ASSERT_EQ(generic.names.size(), 7u);
+    for (const auto& [name, text] : generic.contents) {
+        int on = 0;
+        for (const std::string& line : Lines(text)) {
+            on += line.find(": ON  PK") != std::string::npos;
+        }
+        EXPECT_GE(on, 1) << name;
+        EXPECT_LE(on, 4) << name << "\n" << text;
+    }
+    auto lfm = exported({"--target", "Lanternfig Measurement"});
+    EXPECT_EQ(lfm.names, std::vector<std::string>{"room.lfm"});
+    EXPECT_EQ(lfm.contents["room.lfm"], Files::ReadAllText(file));
+}
+
+TEST_F(ExportCommand, ManualTargetsPrintTheirText) {
+    fs::path file = Measurement("Stereo", "pair.lfm");
+    ProcessResult result = Lanternfig({"export", file.string(), "--target", "YPAO (GEQ)"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> lines = Lines(result.out);
+    EXPECT_TRUE(Contains(lines, "Front Left")) << result.out;
+    EXPECT_TRUE(Contains(lines, "Front Right")) << result.out;
+    EXPECT_FALSE(fs::exists(dir / "pair.zip"));
+    EXPECT_EQ(Lines(result.err).back(), "Writing files...");
+}
+
+TEST_F(ExportCommand, ARemoteServiceTakesTheAccountFromAPasswordFile) {
+    TestSupport::TempDir serviceData;
+    Lanternfig::Service::Service service(ServiceTests::CheapSettings(serviceData.path()));
+    service.Start();
+    ASSERT_EQ(service.GetAccounts().Create("listener@example.com", "seat-one"),
+              Lanternfig::Service::CreateOutcome::Created);
+    fs::path file = Measurement("Stereo", "pair.lfm");
+    Files::WriteAllText(dir / "password", "seat-one\n");
+    Files::WriteAllText(dir / "wrong", "seat-two\n");
+    ProcessResult ok = Lanternfig({"export", file.string(), "--target", "CamillaDSP", "--service", service.BaseAddress(),
+                                   "--user", "listener@example.com", "--password-file", (dir / "password").string()});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_FALSE(TestSupport::ReadZip(dir / "pair.zip").names.empty());
+
+    ProcessResult wrong = Lanternfig({"export", file.string(), "--target", "CamillaDSP", "--service",
+                                      service.BaseAddress(), "--user", "listener@example.com", "--password-file",
+                                      (dir / "wrong").string()});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(OneLine(wrong).find("refused the sign-in"), std::string::npos) << wrong.err;
+    // Standard input is empty here: no password at all.
+    ProcessResult none = Lanternfig({"export", file.string(), "--target", "CamillaDSP", "--service",
+                                     service.BaseAddress(), "--user", "listener@example.com"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(OneLine(none), "lanternfig export: no password was given for listener@example.com.");
+    service.Stop();
+}
+
+TEST_F(ExportCommand, WrongCommandLinesAreOneSentence) {
+    fs::path file = Measurement("Stereo", "pair.lfm");
+    fs::path uncalibrated = Measurement("Stereo", "raw.lfm", false);
+    Files::WriteAllText(dir / "other.bin", "not a measurement");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string starts;
+    } cases[] = {
+        {{"export", file.string(), "--target", "Nothing"}, 2, "lanternfig export: unknown target \"Nothing\""},
+        {{"export", file.string()}, 2, "lanternfig export: "},
+        {{"export", file.string(), "--target", "Emotiva", "--bands", "4"}, 2,
+         "lanternfig export: --bands applies to the Generic target only"},
+        {{"export", file.string(), "--target", "Emotiva", "--mode", "room"}, 2, "lanternfig export: "},
+        {{"export", file.string(), "--target", "Emotiva", "--jobs", "0"}, 2, "lanternfig export: "},
+        {{"export", file.string(), "--target", "Emotiva", "--user", "a@b.c"}, 2,
+         "lanternfig export: --user and --password-file belong to --service"},
+        {{"export", file.string(), "--target", "Emotiva", "--service", "https://example.invalid/"}, 2,
+         "lanternfig export: --service needs the account's --user"},
+        {{"export", file.string(), "--target", "Trinnov", "-o", (dir / "t.zip").string()}, 2,
+         "lanternfig export: the target \"Trinnov\" is entered by hand"},
+        {{"export", uncalibrated.string(), "--target", "Equalizer APO"}, 1,
+         "lanternfig export: the target \"Equalizer APO\" needs a measurement made with a microphone calibration"},
+        {{"export", (dir / "missing.lfm").string(), "--target", "Emotiva"}, 1, "lanternfig export: "},
+        {{"export", (dir / "other.bin").string(), "--target", "Emotiva"}, 1, "lanternfig export: "},
+        {{"export", file.string(), "--target", "Emotiva", "-o", (dir / "no folder" / "x.zip").string()}, 1,
+         "lanternfig export: cannot write"},
+        {{"targets", "--all"}, 2, "lanternfig targets: "},
+    };
+    for (const Case& c : cases) {
+        ProcessResult result = Lanternfig(c.arguments);
+        SCOPED_TRACE(c.arguments.back());
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(OneLine(result).rfind(c.starts, 0), 0u) << result.err;
+    }
+    // Nothing was written for any of them.
+    for (const char* name : {"pair.zip", "raw.zip", "t.zip", "other.zip"}) {
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+}
+
+TEST_F(ExportCommand, BothCommandsHaveTheirOwnHelp) {
+    struct Case {
+        const char* command;
+        const char* usage;
+    } cases[] = {
+        {"targets", "Usage: lanternfig targets [--calibrated] [--saved]\n"},
+        {"export", "Usage: lanternfig export --target NAME [--mode MODE] [--max-boost DB] [--bands N] "
+                   "[--max-cut DB] [--gain-rounding DB] [--max-q Q] [--output OUT.zip] [--service URL] [--user EMAIL] "
+                   "[--password-file FILE] [--jobs N] FILE.lfm\n"},
+    };
+    ProcessResult top = Lanternfig({"--help"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_NE(top.out.find("\n  " + std::string(c.command) + " "), std::string::npos);
+        ProcessResult help = Lanternfig({c.command, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1), c.usage) << help.out;
+    }
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "Lanternfig/Persistence/ZipArchive.h"
+
+#include "Lanternfig/Persistence/DataDirectory.h"
+#include "Lanternfig/Persistence/ShareHelper.h"
+#include "Support/TempDir.h"
+#include "Support/ZipReader.h"
+#include "Vorlen/Errors.h"
+#include "Vorlen/Utilities/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lanternfig::Persistence::DataDirectory;
+using Lanternfig::Persistence::ShareHelper;
+using Lanternfig::Persistence::ZipArchive;
+using namespace TestSupport;
+namespace Files = Vorlen::Utilities::Files;
+namespace fs = std::filesystem;
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ZipArchiveTest, PacksTheFolderWithRelativeEntryNames) {
+    TempDir dir;
+    fs::path folder = dir / "temp";
+    fs::create_directories(folder / "sub");
+    // Bytes a text conversion would damage, and a file big enough to be compressed.
+    std::string binary("\x00\r\n\xff", 4);
+    std::string large;
+    for (int i = 0; i < 5000; ++i) {
+        large += "20 -1.5\n";
+    }
+    Files::WriteAllText(folder / "Room L.txt", "L\n");
+    Files::WriteAllText(folder / "sub" / "impulse.wav", binary);
+    Files::WriteAllText(folder / "Räume.txt", large);
+    fs::path archive = dir / "out.zip";
+    ZipArchive::PackFolder(folder, archive);
+
+    ZipEntries entries = ReadZip(archive);
+    EXPECT_EQ(entries.names, (std::vector<std::string>{"Room L.txt", "Räume.txt", "sub/impulse.wav"}));
+    EXPECT_EQ(entries.contents["Room L.txt"], "L\n");
+    EXPECT_EQ(entries.contents["sub/impulse.wav"], binary);
+    EXPECT_EQ(entries.contents["Räume.txt"], large);
+    EXPECT_LT(fs::file_size(archive), large.size() / 4);
+    // Nothing but the archive is left beside it.
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.zip", "temp"}));
+}
+
+TEST(ZipArchiveTest, ReplacesAnOlderArchiveAndPacksEmptyFolders) {
+    TempDir dir;
+    fs::create_directories(dir / "a");
+    Files::WriteAllText(dir / "a" / "x.txt", "x");
+    Files::WriteAllText(dir / "out.zip", "not an archive");
+    ZipArchive::PackFolder(dir / "a", dir / "out.zip");
+    EXPECT_EQ(ReadZip(dir / "out.zip").names, std::vector<std::string>{"x.txt"});
+
+    fs::create_directories(dir / "empty");
+    ZipArchive::PackFolder(dir / "empty", dir / "out.zip");
+    EXPECT_TRUE(ReadZip(dir / "out.zip").names.empty());
+}
+
+TEST(ZipArchiveTest, FailuresNameThePathAndKeepTheOldArchive) {
+    TempDir dir;
+    Files::WriteAllText(dir / "out.zip", "old");
+    try {
+        ZipArchive::PackFolder(dir / "missing", dir / "out.zip");
+        FAIL() << "no error";
+    } catch (const Vorlen::IOError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
+    }
+    fs::create_directories(dir / "a");
+    Files::WriteAllText(dir / "a" / "x.txt", "x");
+    EXPECT_THROW(ZipArchive::PackFolder(dir / "a", dir / "no such folder" / "out.zip"), Vorlen::IOError);
+    EXPECT_EQ(Files::ReadAllText(dir / "out.zip"), "old");
+}
+
+TEST(ShareHelperTest, FileNamesComeFromTheStoredMeasurement) {
+    struct Case {
+        std::optional<std::string> saveFilePath;
+        std::string defaultFileName;
+        std::string expected;
+    } cases[] = {
+        {"Living room.lfm", "", "Living room"},
+        {"Living room.2024.lfm", "", "Living room.2024"},
+        {"Living room", "My room curve", "Living room"},
+        {"folder/Den.lfm", "", "Den"},
+        {std::nullopt, "My room curve", "My room curve"},
+        {std::nullopt, "", "Calibration result"},
+        {"", "", "Calibration result"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShareHelper::GetFileName(c.saveFilePath, c.defaultFileName), c.expected)
+            << c.saveFilePath.value_or("(none)");
+    }
+}
+
+class DataDirectoryFixture : public ::testing::Test {
+protected:
+    void SetUp() override { DataDirectory::SetOverride(data.path()); }
+    void TearDown() override { DataDirectory::SetOverride(std::nullopt); }
+    TempDir data;
+    TempDir elsewhere;
+};
+
+TEST_F(DataDirectoryFixture, ZipFilesMovesTheFilesIntoOneArchive) {
+    Files::WriteAllText(elsewhere / "traces 1.log", "one");
+    Files::WriteAllText(elsewhere / "traces 2.log", "two");
+    Files::WriteAllText(data / "traces.zip", "older");
+    std::vector<fs::path> files = {elsewhere / "traces 1.log", elsewhere / "traces 2.log"};
+    fs::path archive = ShareHelper::ZipFiles(files, "traces");
+    EXPECT_EQ(archive, data / "traces.zip");
+    ZipEntries entries = ReadZip(archive);
+    EXPECT_EQ(entries.names, (std::vector<std::string>{"traces 1.log", "traces 2.log"}));
+    EXPECT_EQ(entries.contents["traces 2.log"], "two");
+    EXPECT_TRUE(FilesIn(elsewhere.path()).empty());
+    EXPECT_EQ(FilesIn(data.path()), std::vector<std::string>{"traces.zip"});
+}
+
+TEST_F(DataDirectoryFixture, ZipNamesStayInsideTheDataDirectory) {
+    Files::WriteAllText(elsewhere / "a.txt", "a");
+    std::vector<fs::path> files = {elsewhere / "a.txt"};
+    for (const char* name : {"../escape", "a/b", "", ".."}) {
+        EXPECT_THROW(ShareHelper::ZipFiles(files, name), std::invalid_argument) << name;
+    }
+    EXPECT_TRUE(fs::exists(elsewhere / "a.txt"));
+    EXPECT_TRUE(FilesIn(data.path()).empty());
+}
+
+} // namespace
