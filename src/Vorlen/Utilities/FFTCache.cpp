@@ -258,17 +258,18 @@ std::shared_ptr<const FFTCache::TwiddleLevel> FFTCache::SharedTwiddles(int level
     return shared.tables[level];
 }
 
-// The scratch and work space are left uninitialised: a transform writes every value of them before
-// reading it (the literal recursion copies both halves into a level's scratch before using it; the
-// vectorised transform's leaves write the whole work copy before the passes read it), so zeros
-// would never be seen. Untouched pages also cost nothing: the vectorised transform never uses the
-// per-level scratch.
+// The per-level scratch is left uninitialised: the literal recursion copies both halves into a
+// level's scratch before reading it, and the vectorised transform (the production one) never uses
+// it, so its pages are never even touched. The work space is zero-filled, front to back: the
+// transform's first pass writes it in a scattered order, and memory first touched that way makes
+// every later transform through a long-lived cache about a tenth slower (measured) than memory
+// first touched in order.
 ThreadSafeFFTCache::ThreadSafeFFTCache(int size) : FFTCache(size, OwnScratch{}) {
     for (int i = 0; i < LevelCount(); ++i) {
         even[i].resize(std::size_t{1} << i);
         odd[i].resize(std::size_t{1} << i);
     }
-    work.resize((std::size_t{1} << LevelCount()) + WorkSlack);
+    work.assign((std::size_t{1} << LevelCount()) + WorkSlack, Complex{});
 }
 
 FFTCachePool::FFTCachePool(int size) : size(size) { Log2OfSize(size); }

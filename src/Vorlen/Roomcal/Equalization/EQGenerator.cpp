@@ -71,8 +71,9 @@ std::optional<Band> ParseCalibrationLine(std::string_view line) {
 // memory costs a page fault per 4 KiB every time it is first written, so each thread keeps the
 // spectrum and the transform's work space of its filters of up to KeptTransformLength points
 // between calls (about 2 MiB at most, until the thread ends). Longer filters, and a call made
-// while the thread's space is in use, get space of their own. Both arrays start uninitialised:
-// every value is written before it is read.
+// while the thread's space is in use, get space of their own. New space is zero-filled front to
+// back (the transforms run measurably slower on memory first touched in their scattered order);
+// space that is reused is not cleared again, since every value is written before it is read.
 constexpr std::size_t KeptTransformLength = std::size_t{1} << 17;
 
 struct KeptScratch {
@@ -106,10 +107,14 @@ public:
     Utilities::FFTCache::ScratchArray& Work() { return scratch->work; }
 
 private:
-    // Emptied first, so that growing never copies the old contents.
     static void Size(Utilities::FFTCache::ScratchArray& array, std::size_t length) {
-        array.clear();
-        array.resize(length);
+        if (array.capacity() < length) {
+            Utilities::FFTCache::ScratchArray fresh;
+            fresh.assign(length, Utilities::Complex{});
+            array.swap(fresh);
+        } else {
+            array.resize(length); // within the capacity: nothing is allocated or copied
+        }
     }
     void Release() {
         if (scratch == &keptScratch) {
