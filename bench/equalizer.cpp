@@ -4,7 +4,10 @@
 // complexity is printed. GetConvolution of 65536 taps is measured next to two 131072-point
 // transforms (ours, and FFTW's for scale) in the same run; it runs three of them (the inverse and
 // forward transform of the minimum-phase step, then the inverse to the impulse) plus a power per
-// bin for the curve and a logarithm, exponential, sine and cosine per bin for the minimum phase.
+// distinct gain of the curve's bins (all but the flat ends here), a logarithm per distinct
+// magnitude (half the bins, the other half being their mirror image) and an exponential, sine
+// and cosine per bin for the minimum phase. Without another cache of that size alive it also
+// evaluates the 65536 twiddles of the transforms' top level.
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 #include "Vorlen/Utilities/FFTCache.h"

@@ -1,6 +1,6 @@
 // Forward transforms through a cache against FFTW (single precision, FFTW_MEASURE, out of place)
-// in the same run, printed as time ratios per size; also the literal recursion and the
-// minimum-phase spectrum. The ratios are what matter: absolute times on shared machines are noise.
+// in the same run, printed as time ratios per size; also the literal recursion, the
+// minimum-phase spectrum, and a transform through a cache made for it alone. The ratios are what matter: absolute times on shared machines are noise.
 #include "Vorlen/Utilities/FFTEngine.h"
 #include "Vorlen/Utilities/Measurements.h"
 
@@ -103,6 +103,22 @@ void MinimumPhase(benchmark::State& state) {
     }
 }
 
+// A cache made for one transform while no other cache of that size lives, so the twiddle tables
+// of its upper levels are made (the cosines and sines of its top level, copied down) and dropped
+// again every time: the cost a single minimum-phase filter pays on top of its transforms.
+void CacheAndOneTransform(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto input = Signal(n);
+    Buffer work(n);
+    for (auto _ : state) {
+        std::memcpy(work.data(), input.data(), n * sizeof(Complex));
+        ThreadSafeFFTCache cache(static_cast<int>(n));
+        Measurements::ProcessFFT(work, cache);
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : {4096, 16384, 65536, 131072}) {
         b->Arg(n);
@@ -115,6 +131,7 @@ BENCHMARK(Lanternfig)->Apply(Sizes)->Repetitions(5);
 BENCHMARK(Sse2)->Apply(Sizes)->Repetitions(5);
 BENCHMARK(LiteralRecursion)->Apply(Sizes)->Repetitions(3);
 BENCHMARK(MinimumPhase)->Arg(131072)->Repetitions(3);
+BENCHMARK(CacheAndOneTransform)->Arg(131072)->Repetitions(3);
 
 // Prints the usual table, then each transform's time relative to FFTW's at the same size. With
 // repetitions, the fastest repetition of each counts: interference from other work on a shared

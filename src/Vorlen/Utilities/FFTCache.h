@@ -25,14 +25,31 @@ public:
     using ScratchArray = std::vector<Complex, AlignedAllocator<Complex>>;
     using ScratchTable = std::array<ScratchArray, Levels>;
     using FloatArray = std::vector<float, AlignedAllocator<float>>;
-    // The twiddle factors of one level, and copies of them repacked for the vectorised transform
-    // (see FFTCache.cpp): `split` (levels from 3 on) in runs of eight cosines and eight sines,
-    // `radix8` (levels from 5 on) for the pass that combines levels i-2, i-1 and i in one sweep.
-    struct TwiddleLevel {
-        FloatArray cos;
-        FloatArray sin;
+    // The twiddle factors of one level in the forms the transforms read (see FFTCache.cpp):
+    // `split` (levels from 3 on) in runs of eight cosines and eight sines, `Radix8` (levels from 5
+    // on) for the vectorised pass that combines levels i-2, i-1 and i in one sweep, and the
+    // duplicated cosine and sine tables of the literal recursion. Only `split` is made with the
+    // level; the other forms are copied from split tables on first use, once, whichever thread
+    // asks first: a transform uses the three-level pass of only some levels, and only tests run
+    // the literal recursion.
+    class TwiddleLevel {
+    public:
+        explicit TwiddleLevel(int level) : level(level) {}
+        int Level() const { return level; }
+        const float* Cos() const;
+        const float* Sin() const;
+        // Needs the tables of the two levels below (level >= 5).
+        const float* Radix8(const TwiddleLevel& below, const TwiddleLevel& twoBelow) const;
         FloatArray split;
-        FloatArray radix8;
+
+    private:
+        void Duplicate() const;
+        int level;
+        mutable std::once_flag duplicated;
+        mutable FloatArray cos;
+        mutable FloatArray sin;
+        mutable std::once_flag packed;
+        mutable FloatArray radix8;
     };
 
     // Rejects sizes that are not powers of two (std::invalid_argument naming "size").

@@ -131,11 +131,14 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
     if (path == Path::Avx2 && !Avx2Supported()) {
         throw std::invalid_argument("path: this processor has no AVX2");
     }
+    // The three-level tables are made on first use: ask only for those this size reads.
+    bool radix8[FFTCache::Levels];
+    FFTKernels::Radix8Levels(n, radix8);
     const float* split[FFTCache::Levels];
     const float* packed[FFTCache::Levels];
     for (int d = 0; d < n; ++d) {
         split[d] = cache.Split(d);
-        packed[d] = cache.Radix8(d);
+        packed[d] = radix8[d] ? cache.Radix8(d) : nullptr;
     }
     float* data = reinterpret_cast<float*>(x);
     // The work copy starts half a page (modulo 4 KiB) away from the samples; the slack of the work

@@ -48,4 +48,6 @@ void TransformSse2(float* samples, int n, float* scratch, const float* const* sp
     Run(samples, n, scratch, split, packed);
 }
 
+void Radix8Levels(int n, bool* used) { MarkRadix8Levels(n, used); }
+
 } // namespace Vorlen::Utilities::FFTKernels

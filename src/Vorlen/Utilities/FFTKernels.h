@@ -10,5 +10,8 @@ namespace Vorlen::Utilities::FFTKernels {
 
 void TransformSse2(float* samples, int n, float* scratch, const float* const* split, const float* const* packed);
 void TransformAvx2(float* samples, int n, float* scratch, const float* const* split, const float* const* packed);
+// used[d] for d < n: whether the transform of 2^n points (n >= 4, either form) reads packed[d];
+// the other entries of packed may be null.
+void Radix8Levels(int n, bool* used);
 
 } // namespace Vorlen::Utilities::FFTKernels

@@ -27,6 +27,10 @@ std::vector<Complex> IFFT(std::span<const Complex> samples, FFTCache& cache);
 void InPlaceIFFTUnscaled(std::span<Complex> samples, FFTCache& cache);
 void MinimumPhaseSpectrum(std::span<Complex> response);
 void MinimumPhaseSpectrum(std::span<Complex> response, FFTCache& cache);
+// MinimumPhaseSpectrum, then InPlaceIFFT, then the real parts of the first output.size() samples
+// into `output` (at most N of them): the same values, in fewer passes over the data. `response`
+// is work space and holds nothing meaningful afterwards.
+void MinimumPhaseImpulse(std::span<Complex> response, FFTCache& cache, std::span<float> output);
 
 std::vector<float> GetSpectrum(std::span<const Complex> samples);
 std::vector<float> GetPhase(std::span<const Complex> samples);

@@ -1,9 +1,14 @@
 #include "Vorlen/Utilities/FFTCache.h"
+#include "Vorlen/Utilities/FFTEngine.h"
 #include "Vorlen/Utilities/Measurements.h"
+
+#include "TransformReference.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 using namespace Vorlen::Utilities;
 
@@ -26,7 +31,7 @@ TEST(FFTCache, CachesShareTwiddleTablesThatOutliveOneOfThem) {
     first.reset();
     EXPECT_EQ(FFTCache::ReferenceCount(Top), 1);
     ASSERT_NE(FFTCache::SharedTwiddles(Top), nullptr);
-    EXPECT_EQ(FFTCache::SharedTwiddles(Top)->cos.data(), cosines);
+    EXPECT_EQ(FFTCache::SharedTwiddles(Top)->Cos(), cosines);
     Measurements::ProcessFFT(x, *second);
     EXPECT_EQ(x, before);
 
@@ -57,6 +62,85 @@ TEST(FFTCache, TwiddleTablesHoldDuplicatedUnitRoots) {
     // Level 1, k = 1 is the angle -pi/2 computed from the float -3.1415927.
     EXPECT_EQ(cache.Cos(1)[2], static_cast<float>(std::cos(static_cast<double>(-3.1415927f / 2.0f))));
     EXPECT_EQ(cache.Sin(1)[2], -1.0f);
+}
+
+namespace {
+
+// The twiddle angle of entry j (even) of level i, L = 2^(i+1) entries: (-pi / L) * j in single
+// precision, -pi being the float -3.1415927.
+float TwiddleAngle(int level, std::size_t j) {
+    const float step = -3.1415927f / static_cast<float>(std::size_t{2} << level);
+    return step * static_cast<float>(j);
+}
+
+} // namespace
+
+TEST(FFTCache, EveryLevelsAnglesAreTheEvenAnglesOfTheLevelAbove) {
+    // Entry j of level i and entry 2j of level i + 1 round the same product (the step halves, j
+    // doubles, both exactly), so a level's twiddles are every other twiddle of the level above.
+    // Every entry of every level of transforms up to 2^21 points, then a sweep over the larger
+    // levels, where j itself rounds to float.
+    for (int level = 0; level + 1 <= 20; ++level) {
+        const std::size_t length = std::size_t{2} << level;
+        for (std::size_t j = 0; j < length; j += 2) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(TwiddleAngle(level, j)), std::bit_cast<std::uint32_t>(TwiddleAngle(level + 1, 2 * j)))
+                << "level " << level << ", entry " << j;
+        }
+    }
+    for (int level = 20; level + 1 < FFTCache::Levels; ++level) {
+        const std::size_t length = std::size_t{2} << level;
+        for (std::size_t j = 0; j < length; j += 2 * 4099) {
+            for (std::size_t entry : {j, length - 2 - j}) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(TwiddleAngle(level, entry)),
+                          std::bit_cast<std::uint32_t>(TwiddleAngle(level + 1, 2 * entry)))
+                    << "level " << level << ", entry " << entry;
+            }
+        }
+    }
+}
+
+TEST(FFTCache, TwiddleTablesHoldTheRoundedDoubleTrigonometryOfEveryAngle) {
+    // Whichever caches already hold some of the levels when a larger one is made, every entry is
+    // the double cosine and sine of its float angle, rounded to float, and the vectorised
+    // transform (reading the repacked copies) still matches the literal recursion (reading these).
+    constexpr int Size = 131072;
+    constexpr int Top = 16;
+    auto check = [](FFTCache& cache, const char* order) {
+        for (int level = 0; level <= Top; ++level) {
+            const std::size_t length = std::size_t{2} << level;
+            const float* c = cache.Cos(level);
+            const float* s = cache.Sin(level);
+            ASSERT_NE(c, nullptr) << order << ", level " << level;
+            for (std::size_t j = 0; j < length; j += 2) {
+                const double angle = static_cast<double>(TwiddleAngle(level, j));
+                const float cosine = static_cast<float>(std::cos(angle));
+                const float sine = static_cast<float>(std::sin(angle));
+                const bool exact = std::bit_cast<std::uint32_t>(c[j]) == std::bit_cast<std::uint32_t>(cosine) &&
+                                   std::bit_cast<std::uint32_t>(c[j + 1]) == std::bit_cast<std::uint32_t>(cosine) &&
+                                   std::bit_cast<std::uint32_t>(s[j]) == std::bit_cast<std::uint32_t>(sine) &&
+                                   std::bit_cast<std::uint32_t>(s[j + 1]) == std::bit_cast<std::uint32_t>(sine);
+                ASSERT_TRUE(exact) << order << ", level " << level << ", entry " << j;
+            }
+        }
+        const auto input = TestSupport::RandomSignal(Size, 5);
+        auto expected = input;
+        FFTEngine::Transform(expected, cache, FFTEngine::Path::Reference);
+        auto actual = input;
+        FFTEngine::Transform(actual, cache, FFTEngine::Production());
+        ASSERT_TRUE(TestSupport::BitIdentical(actual, expected)) << order;
+    };
+    ASSERT_EQ(FFTCache::ReferenceCount(0), 0);
+    {
+        ThreadSafeFFTCache alone(Size);
+        check(alone, "all levels at once");
+    }
+    for (int below : {16, 32, 1024, 65536}) {
+        ThreadSafeFFTCache smaller(below);
+        ThreadSafeFFTCache larger(Size);
+        check(larger, "the lower levels already there");
+        ThreadSafeFFTCache sameAgain(below);
+        ASSERT_EQ(sameAgain.Cos(3), larger.Cos(3));
+    }
 }
 
 TEST(FFTCache, PlainCachesShareScratchThreadSafeCachesOwnIt) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <thread>
 
 using namespace Vorlen::Utilities;
@@ -224,6 +227,79 @@ TEST(Measurements, MinimumPhaseSpectrum) {
         (i < 512 ? head : tail) += impulse[i].SqrMagnitude();
     }
     EXPECT_LT(tail, 1e-6 * head);
+}
+
+TEST(Measurements, MinimumPhaseSpectrumMatchesItsStepsBitForBit) {
+    struct Case {
+        const char* name;
+        std::vector<Complex> input;
+    };
+    std::vector<Case> cases;
+    for (int bits : {0, 1, 2, 3, 4, 7, 12, 17}) {
+        const std::size_t n = std::size_t{1} << bits;
+        // Any complex values (only the real parts count), negative ones included.
+        cases.push_back({"random", RandomSignal(n, 60u + static_cast<unsigned>(bits))});
+        // A real filter's spectrum: mirrored magnitudes with runs of equal values, some negative,
+        // one exact zero below the runs and tiny (subnormal) values.
+        std::vector<Complex> mirrored(n);
+        std::mt19937 generator(static_cast<unsigned>(bits));
+        std::uniform_real_distribution<float> magnitude(0.01f, 8.0f);
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            float value = k > n / 3 ? 0.75f : magnitude(generator);
+            if (k % 5 == 3) {
+                value = -value;
+            }
+            if (k == n / 4 && n >= 16) {
+                value = 3e-41f;
+            }
+            mirrored[k] = Complex(value, k % 2 ? -0.0f : 0.0f);
+            mirrored[(n - k) % n] = Complex(value, 0.0f);
+        }
+        cases.push_back({"mirrored with runs", mirrored});
+        cases.push_back({"constant", std::vector<Complex>(n, Complex(-2.5f, 1.0f))});
+    }
+    for (const Case& c : cases) {
+        const std::size_t n = c.input.size();
+        ThreadSafeFFTCache cache(static_cast<int>(n));
+        auto expected = c.input;
+        LiteralMinimumPhaseSpectrum(expected, cache);
+        auto actual = c.input;
+        Measurements::MinimumPhaseSpectrum(actual, cache);
+        ASSERT_TRUE(BitIdentical(actual, expected)) << c.name << ", N = " << n;
+        actual = c.input;
+        Measurements::MinimumPhaseSpectrum(actual); // a temporary cache of its own
+        ASSERT_TRUE(BitIdentical(actual, expected)) << c.name << ", N = " << n << ", own cache";
+    }
+}
+
+TEST(Measurements, MinimumPhaseImpulseIsTheInverseOfTheMinimumPhaseSpectrum) {
+    // The first output.size() real parts of InPlaceIFFT after MinimumPhaseSpectrum, bit for bit.
+    for (int bits : {0, 1, 3, 5, 13}) {
+        const std::size_t n = std::size_t{1} << bits;
+        std::vector<Complex> input = RandomSignal(n, 80u + static_cast<unsigned>(bits));
+        ThreadSafeFFTCache cache(static_cast<int>(n));
+        auto expected = input;
+        LiteralMinimumPhaseSpectrum(expected, cache);
+        LiteralScaledInverse(expected, cache);
+        for (std::size_t count : {std::size_t{0}, n / 2, n}) {
+            auto work = input;
+            std::vector<float> output(count + 1, 42.0f);
+            Measurements::MinimumPhaseImpulse(work, cache, std::span<float>(output).first(count));
+            for (std::size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(output[k]), std::bit_cast<std::uint32_t>(expected[k].Real))
+                    << "N = " << n << ", sample " << k;
+            }
+            EXPECT_EQ(output[count], 42.0f) << "N = " << n << ": nothing is written beyond the output";
+        }
+        auto work = input;
+        std::vector<float> tooLong(n + 1);
+        EXPECT_THROW(Measurements::MinimumPhaseImpulse(work, cache, tooLong), std::invalid_argument);
+        EXPECT_TRUE(BitIdentical(work, input)) << "a refused call changes nothing";
+    }
+    std::vector<Complex> notPowerOfTwo(12, Complex(1.0f));
+    ThreadSafeFFTCache cache(16);
+    std::vector<float> output(6);
+    EXPECT_THROW(Measurements::MinimumPhaseImpulse(notPowerOfTwo, cache, output), std::invalid_argument);
 }
 
 TEST(Measurements, ConcurrentTransformsOnSeparateCachesMatchSequential) {

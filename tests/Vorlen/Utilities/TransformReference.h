@@ -1,6 +1,8 @@
 #pragma once
 // Double-precision transforms the single-precision engine is checked against, and test signals.
 #include "Vorlen/Utilities/Complex.h"
+#include "Vorlen/Utilities/FFTCache.h"
+#include "Vorlen/Utilities/FFTEngine.h"
 
 #include <cmath>
 #include <complex>
@@ -98,6 +100,45 @@ inline std::vector<Complex> RandomSignal(std::size_t n, unsigned seed, float sca
 
 inline bool BitIdentical(const std::vector<Complex>& a, const std::vector<Complex>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Complex)) == 0;
+}
+
+// The minimum-phase spectrum step by step, one pass per step and the literal recursion for every
+// transform: what the optimised engine must reproduce bit for bit.
+inline void LiteralScaledInverse(std::vector<Complex>& x, Vorlen::Utilities::FFTCache& cache) {
+    for (auto& v : x) {
+        v.Imaginary = -v.Imaginary;
+    }
+    Vorlen::Utilities::FFTEngine::Transform(x, cache, Vorlen::Utilities::FFTEngine::Path::Reference);
+    for (auto& v : x) {
+        v.Imaginary = -v.Imaginary;
+    }
+    const float scale = 1.0f / static_cast<float>(x.size());
+    for (auto& v : x) {
+        v = v * scale;
+    }
+}
+
+inline void LiteralMinimumPhaseSpectrum(std::vector<Complex>& x, Vorlen::Utilities::FFTCache& cache) {
+    const std::size_t n = x.size();
+    for (auto& v : x) {
+        const float r = v.Real;
+        v = Complex(std::log(std::fabs(r)), r < 0.0f ? 1.3643763f : 0.0f);
+    }
+    LiteralScaledInverse(x, cache);
+    if (n >= 4) {
+        for (std::size_t k = 1; k < n / 2; ++k) {
+            const Complex a = x[k];
+            const Complex b = x[n - k];
+            x[k] = Complex(a.Real + b.Real, a.Imaginary - b.Imaginary);
+            x[n - k] = Complex();
+        }
+    }
+    x[n / 2].Imaginary = -x[n / 2].Imaginary;
+    Vorlen::Utilities::FFTEngine::Transform(x, cache, Vorlen::Utilities::FFTEngine::Path::Reference);
+    for (auto& v : x) {
+        const float magnitude = std::exp(v.Real);
+        v = Complex(magnitude * std::cos(v.Imaginary), magnitude * std::sin(v.Imaginary));
+    }
 }
 
 } // namespace TestSupport

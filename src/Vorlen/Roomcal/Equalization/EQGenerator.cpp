@@ -67,6 +67,94 @@ std::optional<Band> ParseCalibrationLine(std::string_view line) {
     return Band(*frequency, *gain);
 }
 
+// Work space of the minimum-phase filters. An export makes one long filter per channel, and fresh
+// memory costs a page fault per 4 KiB every time it is first written, so each thread keeps the
+// spectrum and the transform's work space of its filters of up to KeptTransformLength points
+// between calls (about 2 MiB at most, until the thread ends). Longer filters, and a call made
+// while the thread's space is in use, get space of their own. New space is zero-filled front to
+// back (the transforms run measurably slower on memory first touched in their scattered order);
+// space that is reused is not cleared again, since every value is written before it is read.
+constexpr std::size_t KeptTransformLength = std::size_t{1} << 17;
+
+struct KeptScratch {
+    Utilities::FFTCache::ScratchArray spectrum;
+    Utilities::FFTCache::ScratchArray work;
+    bool inUse = false;
+};
+
+thread_local KeptScratch keptScratch;
+
+class ConvolutionScratch {
+public:
+    explicit ConvolutionScratch(std::size_t transformLength) {
+        if (transformLength <= KeptTransformLength && !keptScratch.inUse) {
+            scratch = &keptScratch;
+            keptScratch.inUse = true;
+        }
+        try {
+            Size(scratch->spectrum, transformLength);
+            Size(scratch->work, transformLength + Utilities::FFTCache::WorkSlack);
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+    ~ConvolutionScratch() { Release(); }
+    ConvolutionScratch(const ConvolutionScratch&) = delete;
+    ConvolutionScratch& operator=(const ConvolutionScratch&) = delete;
+
+    std::span<Utilities::Complex> Spectrum() { return scratch->spectrum; }
+    Utilities::FFTCache::ScratchArray& Work() { return scratch->work; }
+
+private:
+    static void Size(Utilities::FFTCache::ScratchArray& array, std::size_t length) {
+        if (array.capacity() < length) {
+            Utilities::FFTCache::ScratchArray fresh;
+            fresh.assign(length, Utilities::Complex{});
+            array.swap(fresh);
+        } else {
+            array.resize(length); // within the capacity: nothing is allocated or copied
+        }
+    }
+    void Release() {
+        if (scratch == &keptScratch) {
+            keptScratch.inUse = false;
+        }
+    }
+    KeptScratch own;
+    KeptScratch* scratch = &own;
+};
+
+// A transform cache over the given work space. Its twiddle references are its own and go with
+// it. The per-level scratch of the literal recursion, which the production transform never uses,
+// is made only if something asks for it.
+class ConvolutionCache final : public Utilities::FFTCache {
+public:
+    ConvolutionCache(int size, ScratchArray& work) : FFTCache(size, OwnScratch{}), work(work) {}
+    ScratchTable& Even() override {
+        MakeLevelScratch();
+        return even;
+    }
+    ScratchTable& Odd() override {
+        MakeLevelScratch();
+        return odd;
+    }
+    ScratchArray& Work() override { return work; }
+
+private:
+    void MakeLevelScratch() {
+        if (even[0].empty()) {
+            for (int i = 0; i < LevelCount(); ++i) {
+                even[i].resize(std::size_t{1} << i);
+                odd[i].resize(std::size_t{1} << i);
+            }
+        }
+    }
+    ScratchArray& work;
+    ScratchTable even;
+    ScratchTable odd;
+};
+
 } // namespace
 
 Equalizer FromGraph(std::span<const float> source, double startFreq, double endFreq) {
@@ -215,24 +303,27 @@ std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int lengt
         throw std::out_of_range("The parameter initial must hold 2 * length bins.");
     }
     // The wanted magnitude: flat `gain`, or the magnitudes of `initial` times `gain`, shaped by the
-    // curve; Apply also mirrors the upper half so the response is real.
-    std::vector<Complex> spectrum(transformLength);
-    for (std::size_t i = 0; i < transformLength; ++i) {
+    // curve. Apply reads bins 0..L/2 and writes the upper half as their mirror image (so the
+    // response is real), so only the lower half is filled here.
+    ConvolutionScratch scratch(transformLength);
+    std::span<Complex> spectrum = scratch.Spectrum();
+    for (std::size_t i = 0; i <= transformLength / 2; ++i) {
         spectrum[i] = Complex(initial ? (*initial)[i].Magnitude() * gain : gain, 0.0f);
     }
     eq.Apply(spectrum, sampleRate);
+    std::vector<float> taps(static_cast<std::size_t>(length));
     {
         // A cache of our own: calls may run on several threads at once. Its native handle (if any)
         // and its twiddle references go when this scope ends, also by an exception.
-        Utilities::ThreadSafeFFTCache cache(static_cast<int>(transformLength));
+        ConvolutionCache cache(static_cast<int>(transformLength), scratch.Work());
         struct Release {
             Utilities::FFTCache& cache;
             ~Release() { cache.Dispose(); }
         } release{cache};
-        Utilities::Measurements::MinimumPhaseSpectrum(spectrum, cache);
-        Utilities::Measurements::InPlaceIFFT(spectrum, cache);
+        // The minimum-phase spectrum and its inverse transform, of which the first half is kept.
+        Utilities::Measurements::MinimumPhaseImpulse(spectrum, cache, taps);
     }
-    return Utilities::Measurements::GetRealPartHalf(spectrum);
+    return taps;
 }
 
 Equalizer FromEqualizerAPO(std::string_view line) {

@@ -39,7 +39,8 @@ Equalizer Fade(const Equalizer& low, const Equalizer& high, double transitionFre
 
 // The minimum-phase FIR of `length` samples (1024 by default) whose magnitude response is the
 // curve (times `gain`, or times the magnitudes of `initial`, which must hold 2 * length bins).
-// The transform length 2 * length must be a power of two.
+// The transform length 2 * length must be a power of two. Each thread keeps the work space of its
+// filters of up to 65536 taps (about 2 MiB) from one call to the next, until the thread ends.
 std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate);
 std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int length);
 std::vector<float> GetConvolution(const Equalizer& eq, int sampleRate, int length, float gain);

@@ -356,12 +356,8 @@ std::vector<float> Equalizer::Visualize(double startFreq, double endFreq, int le
     return result;
 }
 
-std::vector<float> Equalizer::VisualizeLinear(double startFreq, double endFreq, int length) const {
-    CheckLength(length, "length");
-    std::vector<float> result(static_cast<std::size_t>(length), 0.0f);
-    if (bands.empty()) {
-        return result;
-    }
+template <typename Sink>
+void Equalizer::SampleLinearly(double startFreq, double endFreq, int length, Sink&& sink) const {
     double previous = std::numeric_limits<double>::quiet_NaN();
     std::size_t next = 0;
     for (int i = 0; i < length; ++i) {
@@ -374,8 +370,19 @@ std::vector<float> Equalizer::VisualizeLinear(double startFreq, double endFreq, 
             next = FirstAtOrAbove(position);
         }
         previous = position;
-        result[static_cast<std::size_t>(i)] = static_cast<float>(ValueAt(next, position));
+        sink(i, ValueAt(next, position));
     }
+}
+
+std::vector<float> Equalizer::VisualizeLinear(double startFreq, double endFreq, int length) const {
+    CheckLength(length, "length");
+    std::vector<float> result(static_cast<std::size_t>(length), 0.0f);
+    if (bands.empty()) {
+        return result;
+    }
+    SampleLinearly(startFreq, endFreq, length, [&](int i, double value) {
+        result[static_cast<std::size_t>(i)] = static_cast<float>(value);
+    });
     return result;
 }
 
@@ -596,13 +603,30 @@ void Equalizer::Apply(std::span<Complex> response, int sampleRate) const {
     if (length / 2 + 1 > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw std::out_of_range("The parameter response is too long.");
     }
-    std::vector<float> gains = VisualizeLinear(0, sampleRate / 2, static_cast<int>(length / 2 + 1));
-    auto factor = [&](std::size_t i) { return static_cast<float>(std::pow(10.0, static_cast<double>(gains[i]) * 0.05)); };
-    response[0] = response[0] * factor(0);
-    for (std::size_t i = 1; i <= length / 2; ++i) {
-        response[i] = response[i] * factor(i);
-        response[length - i] = Complex(response[i].Real, -response[i].Imaginary);
+    // The gains of VisualizeLinear(0, sampleRate / 2, length / 2 + 1), bin by bin as they are
+    // sampled. Neighbouring bins often share a gain (flat stretches, everything beyond the last
+    // band), and an equal gain has an equal factor: the power is only evaluated for a new gain.
+    float lastGain = std::numeric_limits<float>::quiet_NaN(); // equal to nothing
+    float lastFactor = 0.0f;
+    auto scaleBin = [&](std::size_t i, float gain) {
+        if (!(gain == lastGain)) {
+            lastGain = gain;
+            lastFactor = static_cast<float>(std::pow(10.0, static_cast<double>(gain) * 0.05));
+        }
+        response[i] = response[i] * lastFactor;
+        if (i > 0) {
+            response[length - i] = Complex(response[i].Real, -response[i].Imaginary);
+        }
+    };
+    const int count = static_cast<int>(length / 2 + 1);
+    if (bands.empty()) {
+        for (int i = 0; i < count; ++i) {
+            scaleBin(static_cast<std::size_t>(i), 0.0f);
+        }
+        return;
     }
+    SampleLinearly(0, sampleRate / 2, count,
+                   [&](int i, double value) { scaleBin(static_cast<std::size_t>(i), static_cast<float>(value)); });
 }
 
 // ---- storage ---------------------------------------------------------------------------------

@@ -171,6 +171,9 @@ private:
     // The gains at positions from startFreq, each the previous times the log step.
     template <typename Sink>
     void SampleLogarithmically(double startFreq, double endFreq, int length, Sink&& sink) const;
+    // The gains at positions startFreq + i (endFreq - startFreq) / (length - 1); needs a band.
+    template <typename Sink>
+    void SampleLinearly(double startFreq, double endFreq, int length, Sink&& sink) const;
 
     std::vector<Band> bands;
     bool subsonicFilter = false;

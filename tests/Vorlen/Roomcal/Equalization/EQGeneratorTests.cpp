@@ -1,5 +1,6 @@
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 
+#include "ConvolutionReference.h"
 #include "Support/TempDir.h"
 #include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/FFTCache.h"
@@ -325,6 +326,44 @@ TEST(EQGeneratorTests, ConvolutionTakesOnlyTheMagnitudesOfTheInitialSpectrum) {
     }
     std::span<const Vorlen::Utilities::Complex> tooShort(initial.data(), initial.size() - 1);
     EXPECT_THROW(EQGenerator::GetConvolution(Curve({{100, 0}}), 48000, length, 1.0f, tooShort), std::out_of_range);
+}
+
+TEST(EQGeneratorTests, ConvolutionMatchesItsStepsBitForBit) {
+    using Vorlen::Utilities::Complex;
+    struct Setting {
+        int length;
+        int sampleRate;
+        float gain;
+        bool initial;
+    };
+    // The export's usual 65536 taps, then short filters over every path: tiny transforms, another
+    // sample rate, a negative gain (negative magnitudes take the phase branch), an initial
+    // spectrum with tiny and equal magnitudes; last a filter longer than the work space that a
+    // thread keeps between calls, and a short one again after it.
+    const Setting settings[] = {
+        {65536, 48000, 1.0f, false}, {1, 48000, 1.0f, false},    {2, 44100, 0.5f, false},   {4, 48000, 1.0f, true},
+        {512, 96000, -0.7f, false},  {2048, 44100, 2.0f, true},  {131072, 48000, 1.0f, false}, {4096, 48000, 1.0f, false},
+    };
+    const auto curves = TestSupport::ConvolutionCurves();
+    for (const Setting& s : settings) {
+        const std::size_t n = 2 * static_cast<std::size_t>(s.length);
+        std::vector<Complex> initial = TestSupport::RandomSignal(n, static_cast<unsigned>(n));
+        for (std::size_t i = 0; i < n; i += 7) {
+            initial[i] = i % 2 ? Complex(2e-19f, -1e-19f) : Complex(0.5f, 0.0f);
+        }
+        std::optional<std::span<const Complex>> given;
+        if (s.initial) {
+            given = std::span<const Complex>(initial);
+        }
+        for (const auto& c : curves) {
+            if (s.length >= 65536 && std::string(c.name) != "measured" && (s.length > 65536 || std::string(c.name) != "steps with flat runs")) {
+                continue; // one or two curves suffice at the long lengths; the short settings cover them all
+            }
+            const std::vector<float> expected = TestSupport::LiteralConvolution(c.curve, s.sampleRate, s.length, s.gain, given);
+            const std::vector<float> actual = EQGenerator::GetConvolution(c.curve, s.sampleRate, s.length, s.gain, given);
+            ASSERT_TRUE(TestSupport::SameBits(actual, expected)) << c.name << ", " << s.length << " taps";
+        }
+    }
 }
 
 TEST(EQGeneratorTests, ConvolutionReleasesItsTransformCache) {

@@ -1,5 +1,6 @@
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 
+#include "ConvolutionReference.h"
 #include "Support/TempDir.h"
 #include "Vorlen/Errors.h"
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
@@ -608,6 +609,23 @@ TEST(EqualizerTests, ApplyScalesEveryBinAndMirrorsTheUpperHalf) {
     }
     std::vector<Complex> none;
     eq.Apply(none, sampleRate);
+}
+
+TEST(EqualizerTests, ApplyMatchesTheIndexerAndAPowerPerBinBitForBit) {
+    // Complex input with signed parts, so both parts of every factor product are checked; odd and
+    // tiny lengths and several sample rates move the bins against the bands.
+    for (const auto& c : TestSupport::ConvolutionCurves()) {
+        for (std::size_t length : {1u, 2u, 3u, 17u, 1024u, 131072u}) {
+            for (int sampleRate : {44100, 48000, 96001}) {
+                std::vector<Complex> input = TestSupport::RandomSignal(length, static_cast<unsigned>(length) + 7u);
+                std::vector<Complex> expected = input;
+                TestSupport::LiteralApply(c.curve, expected, sampleRate);
+                std::vector<Complex> actual = input;
+                c.curve.Apply(actual, sampleRate);
+                ASSERT_TRUE(TestSupport::SameBits(actual, expected)) << c.name << ", " << length << " bins at " << sampleRate;
+            }
+        }
+    }
 }
 
 // ---- binary form -----------------------------------------------------------------------------
