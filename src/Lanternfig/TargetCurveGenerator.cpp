@@ -11,6 +11,14 @@
 
 namespace Lanternfig {
 
+const Vorlen::Roomcal::Equalization::Equalizer& RequireCurve(
+    const std::optional<Vorlen::Roomcal::Equalization::Equalizer>& curve) {
+    if (!curve) {
+        throw Vorlen::InvalidOperationError("The channel is not processed.");
+    }
+    return *curve;
+}
+
 using Vorlen::Channels::ReferenceChannelExtensions;
 using Vorlen::Roomcal::Equalization::Band;
 using Vorlen::Roomcal::Equalization::Equalizer;

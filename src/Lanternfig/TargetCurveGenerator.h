@@ -25,6 +25,11 @@
 
 namespace Lanternfig {
 
+// A curve of a generator that the caller needs: InvalidOperationError ("The channel is not
+// processed.") when the generator has not computed it (or was built without it).
+const Vorlen::Roomcal::Equalization::Equalizer& RequireCurve(
+    const std::optional<Vorlen::Roomcal::Equalization::Equalizer>& curve);
+
 class TargetCurveGenerator {
 public:
     using Equalizer = Vorlen::Roomcal::Equalization::Equalizer;

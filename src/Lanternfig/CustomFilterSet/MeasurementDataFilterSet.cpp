@@ -18,13 +18,6 @@ namespace {
 // The library default rate; nothing in these curve files depends on it.
 constexpr int setSampleRate = 48000;
 
-const Equalizer& Required(const std::optional<Equalizer>& curve) {
-    if (!curve) {
-        throw Vorlen::InvalidOperationError("The channel is not processed.");
-    }
-    return *curve;
-}
-
 std::vector<ReferenceChannel> PositionsOf(std::span<const TargetCurveGenerator> roomCurves, bool withAverage) {
     std::vector<ReferenceChannel> positions;
     positions.reserve(roomCurves.size() + 1);
@@ -54,10 +47,10 @@ MeasurementDataFilterSet::MeasurementDataFilterSet(std::span<const TargetCurveGe
         Equalizer roomCurve = mode == Process::FilterGenerationMode::Global ? roomAverage.Clone()
                               : mode == Process::FilterGenerationMode::UnifiedSoundField
                                   ? std::move(unified[i])
-                                  : Required(generator.RoomCurve()).Clone();
+                                  : RequireCurve(generator.RoomCurve()).Clone();
         std::vector<AdditionalCurve> curves;
-        curves.emplace_back(Required(generator.NearField()).Clone(), language.NearfieldPostfix());
-        curves.emplace_back(Required(generator.MainListeningPoint()).Clone(), language.MLPPostfix());
+        curves.emplace_back(RequireCurve(generator.NearField()).Clone(), language.NearfieldPostfix());
+        curves.emplace_back(RequireCurve(generator.MainListeningPoint()).Clone(), language.MLPPostfix());
         curves.emplace_back(std::move(roomCurve), language.RoomCurvePostfix());
         // The correction (the main curve) and the name come with the export.
         SetupChannel(static_cast<int>(i), std::move(curves));

@@ -13,13 +13,6 @@ using Vorlen::Roomcal::Equalization::Equalizer;
 
 namespace {
 
-const Equalizer& Required(const std::optional<Equalizer>& curve) {
-    if (!curve) {
-        throw Vorlen::InvalidOperationError("The channel is not processed.");
-    }
-    return *curve;
-}
-
 std::vector<ReferenceChannel> PositionsOf(std::span<const TargetCurveGenerator> roomCurves) {
     std::vector<ReferenceChannel> positions;
     positions.reserve(roomCurves.size());
@@ -37,11 +30,11 @@ SpeakerResponseFilterSet::SpeakerResponseFilterSet(std::span<const TargetCurveGe
     SetForceAdditionals(true);
     for (std::size_t i = 0; i < roomCurves.size(); ++i) {
         const TargetCurveGenerator& generator = roomCurves[i];
-        Required(generator.RoomCurve());
-        Equalizer inRoom = Required(generator.MainListeningPoint()).Clone();
+        RequireCurve(generator.RoomCurve());
+        Equalizer inRoom = RequireCurve(generator.MainListeningPoint()).Clone();
         inRoom.Offset(InRoomOffset);
         std::vector<AdditionalCurve> curves;
-        curves.emplace_back(Required(generator.NearField()).Clone(), language.OnAxisPostfix());
+        curves.emplace_back(RequireCurve(generator.NearField()).Clone(), language.OnAxisPostfix());
         curves.emplace_back(std::move(inRoom), language.InRoomPostfix());
         curves.emplace_back(generator.InRoomDI(), language.InRoomDIPostfix());
         SetupChannel(static_cast<int>(i), std::move(curves));

@@ -9,17 +9,6 @@ namespace Lanternfig::Process {
 
 using Vorlen::Roomcal::Equalization::Equalizer;
 
-namespace {
-
-const Equalizer& Required(const std::optional<Equalizer>& curve) {
-    if (!curve) {
-        throw Vorlen::InvalidOperationError("The channel is not processed.");
-    }
-    return *curve;
-}
-
-} // namespace
-
 Equalizer FilterGenerationModeExtensions::GetChannelCurve(FilterGenerationMode mode,
                                                           std::span<const TargetCurveGenerator> generators,
                                                           std::size_t channel, bool selfCalibrating,
@@ -37,7 +26,7 @@ Equalizer FilterGenerationModeExtensions::GetChannelCurve(FilterGenerationMode m
         if (lfe) {
             curve = selfCalibrating ? roomAverage.Clone() : g.GetLFEFilter(roomAverage);
         } else {
-            curve = (selfCalibrating ? Required(g.RoomCurve()) : Required(g.Filter())).Clone();
+            curve = (selfCalibrating ? RequireCurve(g.RoomCurve()) : RequireCurve(g.Filter())).Clone();
         }
         break;
     case FilterGenerationMode::Global:
