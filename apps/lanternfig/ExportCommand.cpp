@@ -3,6 +3,7 @@
 #include "CommandRegistry.h"
 #include "MeasurementInput.h"
 #include "Lanternfig/CommandLine/ArgumentParser.h"
+#include "Lanternfig/Consts/PlayerPrefConsts.h"
 #include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/Persistence/ShareHelper.h"
 #include "Lanternfig/Process/ExportArchive.h"
@@ -47,12 +48,14 @@ namespace NumberText = Vorlen::Utilities::NumberText;
 constexpr const char* name = "export";
 constexpr const char* summary = "Export the correction of a measurement file for a processor, receiver or program.";
 
-// The results screen's settings of the generic peaking-EQ export, at their defaults.
-constexpr double genericMaxBoost = 2;
-constexpr double genericMaxCut = 4;
-constexpr double genericGainRounding = 0.5;
-constexpr int genericBands = 10;
-constexpr double genericMaxQ = 20;
+// The generic peaking-EQ export's settings at the defaults of its sliders (the gain-rounding
+// slider runs in tenths of a dB).
+using Consts::PlayerPrefConsts;
+constexpr double genericMaxBoost = PlayerPrefConsts::genericEQMaxBoostDefault;
+constexpr double genericMaxCut = PlayerPrefConsts::genericEQMaxCutDefault;
+constexpr double genericGainRounding = PlayerPrefConsts::genericEQGainRoundingDefault * 0.1;
+constexpr int genericBands = static_cast<int>(PlayerPrefConsts::genericEQNumBandsDefault);
+constexpr double genericMaxQ = PlayerPrefConsts::genericEQMaxQDefault;
 // The boost every other target may keep, dB.
 constexpr double defaultMaxBoost = 6;
 // The account the embedded service makes for this run (a local service makes an account at the
