@@ -2,7 +2,6 @@
 // archive the results screen shares (or, for targets entered by hand, the text to type in).
 #include "CommandRegistry.h"
 #include "MeasurementInput.h"
-#include "Lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Consts/PlayerPrefConsts.h"
 #include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/Persistence/ShareHelper.h"
@@ -15,7 +14,8 @@
 #include "Vorlen/Roomcal/Equalization/PeakingEqualizer.h"
 #include "Vorlen/Utilities/Files.h"
 #include "Vorlen/Utilities/NumberText.h"
-#include "lanternfig-service/Service.h"
+#include "lanternfig-service/LocalService.h"
+#include "lanternfig/CommandLine/ArgumentParser.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -232,7 +232,7 @@ std::string ReadPasswordFile(const std::string& file) {
 // Where the room curves are computed, for the length of the run.
 struct ServiceConnection {
     std::unique_ptr<TemporaryFolder> folder;
-    std::unique_ptr<Service::Service> embedded;
+    std::unique_ptr<Service::LocalService> embedded;
     std::string user;
     std::string password;
 };
@@ -260,7 +260,7 @@ ServiceConnection Connect(const CommandLine::Arguments& given, std::ostream& err
             throw UsageError("--user and --password-file belong to --service; the embedded service needs no account");
         }
         connection.folder = std::make_unique<TemporaryFolder>("lanternfig-service");
-        connection.embedded = Service::StartLocalService(connection.folder->path);
+        connection.embedded = std::make_unique<Service::LocalService>(connection.folder->path);
         connection.user = embeddedUser;
         connection.password = RandomPassword();
         base = connection.embedded->BaseAddress();

@@ -1,11 +1,11 @@
 // lanternfig info: what a measurement file holds, channel by channel.
 #include "CommandRegistry.h"
 #include "MeasurementInput.h"
-#include "Lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/Models/Layout.h"
 #include "Vorlen/Utilities/NumberText.h"
+#include "lanternfig/CommandLine/ArgumentParser.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // lanternfig targets: the export targets, as the export list names them.
 #include "CommandRegistry.h"
-#include "Lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Process/FilterSetHandling.h"
 #include "Lanternfig/Process/SortedTargetDeviceList.h"
+#include "lanternfig/CommandLine/ArgumentParser.h"
 
 namespace Lanternfig::App {
 

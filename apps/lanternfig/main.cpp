@@ -1,7 +1,7 @@
 // lanternfig: room correction for home-theatre and stereo loudspeaker systems. With a subcommand it
 // works from the command line; with no arguments it will start the graphical application.
 #include "CommandRegistry.h"
-#include "Lanternfig/CommandLine/ArgumentParser.h"
+#include "lanternfig/CommandLine/ArgumentParser.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "Lanternfig/CommandLine/ArgumentParser.h"
+#include "lanternfig/CommandLine/ArgumentParser.h"
 
 #include <gtest/gtest.h>
 
