@@ -64,6 +64,11 @@ const DoubleCase doubleCases[] = {
     {1234567.891, "0.0", "1234567.9", "1234567,9"},
     {0.000001, "0.00", "0.00", "0,00"},
     {std::nan(""), "0.00", "NaN", "NaN"},
+    // A value that is not a number is the symbol alone: no literal text of the pattern around it.
+    {std::nan(""), "0.0 ms", "NaN", "NaN"},
+    {inf, "0 dB", "Infinity", "Infinity"},
+    {-inf, "0.00 dB", "-Infinity", "-Infinity"},
+    {-inf, "Gain 0.0", "-Infinity", "-Infinity"},
 };
 
 TEST(NumberText, DoublesInBothCultures) {
@@ -73,6 +78,11 @@ TEST(NumberText, DoublesInBothCultures) {
         EXPECT_EQ(invariant, c.invariant) << "value " << c.value << " pattern " << (c.pattern ? c.pattern : "(default)");
         EXPECT_EQ(local, c.commaDecimal) << "value " << c.value << " pattern " << (c.pattern ? c.pattern : "(default)");
     }
+}
+
+TEST(NumberText, NonFiniteFloatsWithLiteralTextAreTheSymbolAlone) {
+    EXPECT_EQ(Format(std::numeric_limits<float>::quiet_NaN(), "0.0 ms"), "NaN");
+    EXPECT_EQ(Format(-std::numeric_limits<float>::infinity(), "0 dB", comma), "-Infinity");
 }
 
 TEST(NumberText, FloatsUseSevenDigits) {
@@ -150,6 +160,61 @@ TEST(NumberText, ParsingStyles) {
     EXPECT_TRUE(std::isnan(*ParseDouble("NaN")));
     EXPECT_EQ(ParseDouble("-Infinity"), -inf);
     EXPECT_EQ(ParseDouble("infinity"), inf);
+}
+
+TEST(NumberText, TheEndsOfTheDoubleRangeRoundTrip) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    // 15 significant digits write the largest double a little above itself.
+    ASSERT_EQ(Format(largest), "1.79769313486232E+308");
+    ASSERT_EQ(Format(-largest), "-1.79769313486232E+308");
+    struct {
+        const char* text;
+        std::optional<double> expected;
+    } cases[] = {
+        {"1.79769313486232E+308", largest},
+        {"-1.79769313486232E+308", -largest},
+        {"1.7976931348623157E+308", largest},     // the largest double itself
+        {"1.7976931348623158E+308", largest},     // rounds to it in any case
+        {"1.7976931348623159E+308", largest},     // past it, but written with 15 digits it is the largest
+        {"-1.797693134862324999E+308", -largest},
+        {"0.000179769313486232E+312", largest},
+        // From half a unit in the fifteenth digit on, the text is past the range: overflow, as before.
+        {"1.797693134862325E+308", std::nullopt},
+        {"-1.79769313486233E+308", std::nullopt},
+        {"1.8E+308", std::nullopt},
+        {"1E+309", std::nullopt},
+        {"1E+99999999999999999999", std::nullopt},
+        // The smallest subnormal and what lies below it.
+        {"4.94065645841247E-324", std::numeric_limits<double>::denorm_min()},
+        {"-4.94065645841247E-324", -std::numeric_limits<double>::denorm_min()},
+        {"1E-400", 0.0},
+    };
+    for (const auto& c : cases) {
+        for (NumberStyle style : {NumberStyle::Float, NumberStyle::Any}) {
+            EXPECT_EQ(ParseDouble(c.text, style), c.expected) << '"' << c.text << '"';
+        }
+        EXPECT_EQ(ParseDouble(c.text, Culture::Invariant()), c.expected) << '"' << c.text << '"';
+    }
+    // The same as a number with all its 309 integer digits, and one with 400 digits and a negative
+    // exponent: overflow is in the value, not in the look of the text.
+    EXPECT_EQ(ParseDouble("179769313486232" + std::string(294, '0')), largest);
+    EXPECT_EQ(ParseDouble("-179769313486232" + std::string(294, '0') + ".5"), -largest);
+    EXPECT_EQ(ParseDouble("179769313486233" + std::string(294, '0')), std::nullopt);
+    EXPECT_EQ(ParseDouble("1" + std::string(400, '0') + "e-1"), std::nullopt);
+    EXPECT_EQ(ParseDouble("-0." + std::string(400, '0') + "1"), -0.0);
+    EXPECT_TRUE(std::signbit(*ParseDouble("-0." + std::string(400, '0') + "1")));
+    EXPECT_EQ(ParseDouble("-1,79769313486232E+308", comma), -largest);
+    EXPECT_EQ(ParseDouble(Format(largest, comma), comma), largest);
+    EXPECT_EQ(ParseDouble(Format(-largest)), -largest);
+    EXPECT_EQ(ParseDouble(Format(std::numeric_limits<double>::lowest())), std::numeric_limits<double>::lowest());
+    EXPECT_EQ(ParseDouble(Format(std::numeric_limits<double>::denorm_min())), std::numeric_limits<double>::denorm_min());
+    // Single precision: seven digits write the largest float below itself ("3.402823E+38"), so
+    // only what rounds to it reads as it, and the overflow beyond stays none.
+    EXPECT_EQ(Format(std::numeric_limits<float>::max()), "3.402823E+38");
+    EXPECT_EQ(ParseFloat("3.4028235E+38"), std::numeric_limits<float>::max());
+    EXPECT_EQ(ParseFloat("-3.4028235E+38"), std::numeric_limits<float>::lowest());
+    EXPECT_EQ(ParseFloat("3.4028236E+38"), std::nullopt);
+    EXPECT_EQ(ParseFloat("3.5E+38"), std::nullopt);
 }
 
 TEST(NumberText, FloatParsingRoundsOnceToSinglePrecision) {
