@@ -344,6 +344,97 @@ Equalizer StoredCurve(const std::vector<double>& levels) {
     return EQGenerator::FromGraph(smoothed, RoomSimulator::StartFrequency, RoomSimulator::StopFrequency);
 }
 
+// Loudspeakers without a direction of their own (other than the LFE channel's subwoofer) are
+// spread evenly round the listener in the order they come.
+bool IsUndirected(ReferenceChannel channel) {
+    return channel != ReferenceChannel::ScreenLFE && !DirectionOf(channel);
+}
+
+// Where the loudspeaker stands, from its stream after its design was drawn. Subwoofers stand on the
+// floor against the front wall; the others face the listener from their channel's direction, or
+// from spreadAzimuth when the channel has none.
+Placement Place(const SimulatedRoom& room, ReferenceChannel channel, LoudspeakerClass kind, RandomStream& random,
+                std::optional<double> spreadAzimuth) {
+    if (kind == LoudspeakerClass::Subwoofer) {
+        // In a front corner or near the middle.
+        double fromWall = random.Uniform(0.25, 0.6);
+        double across = random.Uniform() < 0.6 ? random.Uniform(0.3, 0.7) : room.Width / 2.0 + random.Uniform(-0.6, 0.6);
+        if (random.Uniform() < 0.5) {
+            across = room.Width - across;
+        }
+        return {{fromWall, across, 0.25}, 0};
+    }
+    const double wallClearance = random.Uniform(0.3, 0.8);
+    const double ceilingClearance = random.Uniform(0.05, 0.25);
+    std::optional<std::pair<double, double>> direction = DirectionOf(channel);
+    double azimuth = 0;
+    double elevation = 0;
+    if (direction) {
+        std::tie(azimuth, elevation) = *direction;
+    } else {
+        azimuth = spreadAzimuth.value();
+    }
+    std::optional<double> height;
+    if (elevation == 0) {
+        height = kind == LoudspeakerClass::Centre ? random.Uniform(0.6, 0.95) : random.Uniform(0.85, 1.25);
+    }
+    return PlaceInDirection(room, azimuth, elevation, wallClearance, ceilingClearance, height);
+}
+
+// A reflection as heard at the listener, d metres from the loudspeaker.
+struct ReflectionPath {
+    const Reflection* Source;
+    double Amplitude;  // relative to the direct sound, before the surface's own loss
+    double ExtraLength; // m, beyond the direct path
+};
+
+std::vector<ReflectionPath> PathsOf(const std::vector<Reflection>& reflections, const RoomPoint& listener, double d) {
+    std::vector<ReflectionPath> paths;
+    for (const Reflection& r : reflections) {
+        double length = Distance(r.Image, listener);
+        paths.push_back({&r, d / length, length - d});
+    }
+    return paths;
+}
+
+// The reflection comb at frequency f, normalised to the power sum of its paths so it moves no
+// energy, faded in round the Schroeder frequency.
+double CombLevel(double f, const std::vector<ReflectionPath>& paths, double schroederFrequency) {
+    double cre = 1.0;
+    double cim = 0.0;
+    double energy = 1.0;
+    for (const ReflectionPath& path : paths) {
+        const Reflection& r = *path.Source;
+        double amplitude = path.Amplitude * r.Strength / std::sqrt(1.0 + (f / r.CornerFrequency) * (f / r.CornerFrequency));
+        double phase = -2.0 * pi * f * path.ExtraLength / speedOfSound;
+        cre += amplitude * std::cos(phase);
+        cim += amplitude * std::sin(phase);
+        energy += amplitude * amplitude;
+    }
+    return PowerDb((cre * cre + cim * cim) / energy) *
+           SmoothStep(f, schroederFrequency / std::sqrt(2.0), schroederFrequency * std::sqrt(2.0));
+}
+
+// The LFE channel's near field as the measurement gives it: the RMS average of the other
+// loudspeakers' near fields (none when there are no others).
+void GiveLfeTheAverageNearField(std::vector<SimulatedLoudspeaker>& loudspeakers) {
+    std::vector<const Equalizer*> others;
+    for (const SimulatedLoudspeaker& speaker : loudspeakers) {
+        if (speaker.Channel != ReferenceChannel::ScreenLFE) {
+            others.push_back(&speaker.NearField);
+        }
+    }
+    if (others.empty()) {
+        return;
+    }
+    Equalizer average = EQGenerator::AverageRMS(std::span<const Equalizer* const>(others));
+    for (SimulatedLoudspeaker& speaker : loudspeakers) {
+        if (speaker.Channel == ReferenceChannel::ScreenLFE) {
+            speaker.NearField = average;
+        }
+    }
+}
+
 } // namespace
 
 LoudspeakerClass RoomSimulator::ClassOf(ReferenceChannel channel) {
@@ -419,172 +510,120 @@ SimulatedMeasurement RoomSimulator::Simulate(std::span<const ReferenceChannel> c
     SimulatedMeasurement result;
     result.Room = room;
     result.Loudspeakers.reserve(channels.size());
-    const std::vector<double>& grid = GridFrequencies();
-
-    int undirected = 0;
-    for (ReferenceChannel channel : channels) {
-        if (channel != ReferenceChannel::ScreenLFE && !DirectionOf(channel)) {
-            ++undirected;
-        }
-    }
+    const auto undirected = static_cast<int>(std::count_if(channels.begin(), channels.end(), IsUndirected));
     int undirectedIndex = 0;
     std::map<std::int32_t, int> occurrences;
-
-    const double floorBase = options.NearFieldLevel - options.NoiseFloorBelow;
-    const std::array<double, 3> dimensions = {room.Length, room.Width, room.Height};
-    const RoomPoint& listener = room.Listener;
-
     for (ReferenceChannel channel : channels) {
         const int occurrence = occurrences[static_cast<std::int32_t>(channel)]++;
-        const LoudspeakerClass kind = ClassOf(channel);
-        RandomStream random(RandomStream::Derive(seed, StreamKey(loudspeakerKey, channel, occurrence)));
-        const Design design = DrawDesign(kind, random);
-
-        // Placement.
-        Placement placement{};
-        if (kind == LoudspeakerClass::Subwoofer) {
-            // On the floor against the front wall: in a front corner or near the middle.
-            double fromWall = random.Uniform(0.25, 0.6);
-            double across = random.Uniform() < 0.6 ? random.Uniform(0.3, 0.7) : room.Width / 2.0 + random.Uniform(-0.6, 0.6);
-            if (random.Uniform() < 0.5) {
-                across = room.Width - across;
-            }
-            placement = {{fromWall, across, 0.25}, 0};
-        } else {
-            const double wallClearance = random.Uniform(0.3, 0.8);
-            const double ceilingClearance = random.Uniform(0.05, 0.25);
-            std::optional<std::pair<double, double>> direction = DirectionOf(channel);
-            double azimuth = 0;
-            double elevation = 0;
-            if (direction) {
-                std::tie(azimuth, elevation) = *direction;
-            } else {
-                azimuth = -180.0 + 360.0 * (undirectedIndex + 0.5) / undirected;
-                ++undirectedIndex;
-            }
-            std::optional<double> height;
-            if (elevation == 0) {
-                height = kind == LoudspeakerClass::Centre ? random.Uniform(0.6, 0.95) : random.Uniform(0.85, 1.25);
-            }
-            placement = PlaceInDirection(room, azimuth, elevation, wallClearance, ceilingClearance, height);
+        std::optional<double> spreadAzimuth;
+        if (IsUndirected(channel)) {
+            spreadAzimuth = -180.0 + 360.0 * (undirectedIndex + 0.5) / undirected;
+            ++undirectedIndex;
         }
-        const RoomPoint& position = placement.Position;
-
-        SimulatedLoudspeaker speaker;
-        speaker.Channel = channel;
-        speaker.Class = kind;
-        speaker.Position = position;
-        speaker.Distance = Distance(position, listener);
-        speaker.HighPassFrequency = design.HighPassFrequency;
-        speaker.HighPassOrder = design.HighPassOrder;
-        speaker.LowPassFrequency = design.LowPassFrequency;
-
-        // Direct plus reverberant field at the listener against the direct field at the near-field
-        // microphone.
-        const double d = speaker.Distance;
-        const double rc = room.CriticalDistance;
-        speaker.DistanceLoss = PowerDb(nearFieldDistance * nearFieldDistance / (d * d) +
-                                       nearFieldDistance * nearFieldDistance / (rc * rc));
-        const double reverberantFraction = d * d / (d * d + rc * rc);
-
-        // Mode couplings: the product of the mode shapes at the loudspeaker and at the listener.
-        const std::array<double, 3> s = {position.X, position.Y, position.Z};
-        const std::array<double, 3> l = {listener.X, listener.Y, listener.Z};
-        std::vector<double> couplings;
-        couplings.reserve(modes.size());
-        for (const Mode& mode : modes) {
-            double k = mode.Order * pi / dimensions[mode.Axis];
-            couplings.push_back(std::cos(k * s[mode.Axis]) * std::cos(k * l[mode.Axis]));
-        }
-
-        // Reflections: the surface behind the loudspeaker (weakening where the loudspeaker stops
-        // radiating backwards) and the floor (weakening with its absorption).
-        std::vector<Reflection> reflections;
-        const double directivityFrequency = speedOfSound / (pi * design.BaffleWidth);
-        reflections.push_back({Mirror(position, placement.BehindFace, room), wallReflection, directivityFrequency});
-        if (placement.BehindFace != 4) {
-            reflections.push_back({Mirror(position, 4, room), floorReflection, floorAbsorptionFrequency});
-        }
-        std::vector<std::pair<double, double>> paths; // (relative amplitude, extra path length)
-        for (const Reflection& r : reflections) {
-            double length = Distance(r.Image, listener);
-            paths.emplace_back(d / length, length - d);
-        }
-
-        std::vector<double> nearField(grid.size());
-        std::vector<double> listening(grid.size());
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            const double f = grid[i];
-            const double own = options.NearFieldLevel + LoudspeakerDb(design, f);
-
-            // Modal sum, relative to the steady-state level.
-            double re = 1.0;
-            double im = 0.0;
-            for (std::size_t m = 0; m < modes.size(); ++m) {
-                const Mode& mode = modes[m];
-                double fm2 = mode.Frequency * mode.Frequency;
-                double a = fm2 - f * f;
-                double b = f * mode.Frequency / mode.Q;
-                double scale = mode.Strength * couplings[m] * fm2 / (a * a + b * b);
-                re += scale * a;
-                im -= scale * b;
-            }
-            // Above the Schroeder frequency the dense diffuse field takes over from the few axial
-            // modes, and with it their tails fade.
-            const double fade = 1.0 - SmoothStep(f, room.SchroederFrequency, 2.5 * room.SchroederFrequency);
-            re = 1.0 + (re - 1.0) * fade;
-            im *= fade;
-            const double modal = PowerDb(re * re + im * im + modalFill);
-
-            // Reflection comb, normalised to the power sum of its paths so it moves no energy.
-            double cre = 1.0;
-            double cim = 0.0;
-            double energy = 1.0;
-            for (std::size_t k = 0; k < paths.size(); ++k) {
-                const Reflection& r = reflections[k];
-                double amplitude = paths[k].first * r.Strength / std::sqrt(1.0 + (f / r.CornerFrequency) * (f / r.CornerFrequency));
-                double phase = -2.0 * pi * f * paths[k].second / speedOfSound;
-                cre += amplitude * std::cos(phase);
-                cim += amplitude * std::sin(phase);
-                energy += amplitude * amplitude;
-            }
-            const double comb = PowerDb((cre * cre + cim * cim) / energy) *
-                                SmoothStep(f, room.SchroederFrequency / std::sqrt(2.0), room.SchroederFrequency * std::sqrt(2.0));
-
-            const double pressure = pressureGain / (1.0 + (f / pressureGainFrequency) * (f / pressureGainFrequency));
-            const double absorption = -absorptionTilt * std::max(0.0, std::log2(f / 1000.0)) * reverberantFraction;
-            const double ambient = floorBase + ambientRumbleSlope * std::max(0.0, std::log2(200.0 / f));
-
-            nearField[i] = AddPowers(own, ambient);
-            listening[i] = AddPowers(own + speaker.DistanceLoss + modal + comb + pressure + absorption, ambient);
-        }
-
-        RandomStream nearNoise(RandomStream::Derive(seed, StreamKey(nearFieldNoiseKey, channel, occurrence)));
-        RandomStream listeningNoise(RandomStream::Derive(seed, StreamKey(listeningNoiseKey, channel, occurrence)));
-        AddAveragingScatter(nearField, options.MeasurementNoise, nearNoise);
-        AddAveragingScatter(listening, options.MeasurementNoise, listeningNoise);
-        speaker.NearField = StoredCurve(nearField);
-        speaker.MainListeningPoint = StoredCurve(listening);
-        result.Loudspeakers.push_back(std::move(speaker));
+        result.Loudspeakers.push_back(SimulateLoudspeaker(channel, occurrence, spreadAzimuth));
     }
-
     if (options.LfeNearField == LfeNearFieldSource::AsMeasured) {
-        std::vector<const Equalizer*> others;
-        for (const SimulatedLoudspeaker& speaker : result.Loudspeakers) {
-            if (speaker.Channel != ReferenceChannel::ScreenLFE) {
-                others.push_back(&speaker.NearField);
-            }
-        }
-        if (!others.empty()) {
-            Equalizer average = EQGenerator::AverageRMS(std::span<const Equalizer* const>(others));
-            for (SimulatedLoudspeaker& speaker : result.Loudspeakers) {
-                if (speaker.Channel == ReferenceChannel::ScreenLFE) {
-                    speaker.NearField = average;
-                }
-            }
-        }
+        GiveLfeTheAverageNearField(result.Loudspeakers);
     }
     return result;
+}
+
+SimulatedLoudspeaker RoomSimulator::SimulateLoudspeaker(ReferenceChannel channel, int occurrence,
+                                                        std::optional<double> spreadAzimuth) const {
+    const LoudspeakerClass kind = ClassOf(channel);
+    RandomStream random(RandomStream::Derive(seed, StreamKey(loudspeakerKey, channel, occurrence)));
+    const Design design = DrawDesign(kind, random);
+    const Placement placement = Place(room, channel, kind, random, spreadAzimuth);
+    const RoomPoint& position = placement.Position;
+    const RoomPoint& listener = room.Listener;
+
+    SimulatedLoudspeaker speaker;
+    speaker.Channel = channel;
+    speaker.Class = kind;
+    speaker.Position = position;
+    speaker.Distance = Distance(position, listener);
+    speaker.HighPassFrequency = design.HighPassFrequency;
+    speaker.HighPassOrder = design.HighPassOrder;
+    speaker.LowPassFrequency = design.LowPassFrequency;
+
+    // Direct plus reverberant field at the listener against the direct field at the near-field
+    // microphone.
+    const double d = speaker.Distance;
+    const double rc = room.CriticalDistance;
+    speaker.DistanceLoss = PowerDb(nearFieldDistance * nearFieldDistance / (d * d) +
+                                   nearFieldDistance * nearFieldDistance / (rc * rc));
+    const double reverberantFraction = d * d / (d * d + rc * rc);
+
+    const std::vector<double> couplings = ModeCouplings(position);
+    // Reflections: the surface behind the loudspeaker (weakening where the loudspeaker stops
+    // radiating backwards) and the floor (weakening with its absorption).
+    const double directivityFrequency = speedOfSound / (pi * design.BaffleWidth);
+    std::vector<Reflection> reflections;
+    reflections.push_back({Mirror(position, placement.BehindFace, room), wallReflection, directivityFrequency});
+    if (placement.BehindFace != 4) {
+        reflections.push_back({Mirror(position, 4, room), floorReflection, floorAbsorptionFrequency});
+    }
+    const std::vector<ReflectionPath> paths = PathsOf(reflections, listener, d);
+
+    const std::vector<double>& grid = GridFrequencies();
+    const double floorBase = options.NearFieldLevel - options.NoiseFloorBelow;
+    std::vector<double> nearField(grid.size());
+    std::vector<double> listening(grid.size());
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        const double f = grid[i];
+        const double own = options.NearFieldLevel + LoudspeakerDb(design, f);
+        const double modal = ModalLevel(f, couplings);
+        const double comb = CombLevel(f, paths, room.SchroederFrequency);
+        const double pressure = pressureGain / (1.0 + (f / pressureGainFrequency) * (f / pressureGainFrequency));
+        const double absorption = -absorptionTilt * std::max(0.0, std::log2(f / 1000.0)) * reverberantFraction;
+        const double ambient = floorBase + ambientRumbleSlope * std::max(0.0, std::log2(200.0 / f));
+
+        nearField[i] = AddPowers(own, ambient);
+        listening[i] = AddPowers(own + speaker.DistanceLoss + modal + comb + pressure + absorption, ambient);
+    }
+
+    RandomStream nearNoise(RandomStream::Derive(seed, StreamKey(nearFieldNoiseKey, channel, occurrence)));
+    RandomStream listeningNoise(RandomStream::Derive(seed, StreamKey(listeningNoiseKey, channel, occurrence)));
+    AddAveragingScatter(nearField, options.MeasurementNoise, nearNoise);
+    AddAveragingScatter(listening, options.MeasurementNoise, listeningNoise);
+    speaker.NearField = StoredCurve(nearField);
+    speaker.MainListeningPoint = StoredCurve(listening);
+    return speaker;
+}
+
+std::vector<double> RoomSimulator::ModeCouplings(const RoomPoint& position) const {
+    // The product of the mode shapes at the loudspeaker and at the listener.
+    const std::array<double, 3> dimensions = {room.Length, room.Width, room.Height};
+    const std::array<double, 3> s = {position.X, position.Y, position.Z};
+    const std::array<double, 3> l = {room.Listener.X, room.Listener.Y, room.Listener.Z};
+    std::vector<double> couplings;
+    couplings.reserve(modes.size());
+    for (const Mode& mode : modes) {
+        double k = mode.Order * pi / dimensions[mode.Axis];
+        couplings.push_back(std::cos(k * s[mode.Axis]) * std::cos(k * l[mode.Axis]));
+    }
+    return couplings;
+}
+
+double RoomSimulator::ModalLevel(double f, const std::vector<double>& couplings) const {
+    // Modal sum, relative to the steady-state level.
+    double re = 1.0;
+    double im = 0.0;
+    for (std::size_t m = 0; m < modes.size(); ++m) {
+        const Mode& mode = modes[m];
+        double fm2 = mode.Frequency * mode.Frequency;
+        double a = fm2 - f * f;
+        double b = f * mode.Frequency / mode.Q;
+        double scale = mode.Strength * couplings[m] * fm2 / (a * a + b * b);
+        re += scale * a;
+        im -= scale * b;
+    }
+    // Above the Schroeder frequency the dense diffuse field takes over from the few axial modes,
+    // and with it their tails fade.
+    const double fade = 1.0 - SmoothStep(f, room.SchroederFrequency, 2.5 * room.SchroederFrequency);
+    re = 1.0 + (re - 1.0) * fade;
+    im *= fade;
+    return PowerDb(re * re + im * im + modalFill);
 }
 
 } // namespace Lanternfig::Simulation

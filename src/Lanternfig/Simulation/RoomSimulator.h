@@ -52,6 +52,7 @@
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -155,6 +156,14 @@ public:
     static LoudspeakerClass ClassOf(Vorlen::Channels::ReferenceChannel channel);
 
 private:
+    // The steps of Simulate: one loudspeaker from its own random streams (spreadAzimuth is its
+    // place round the listener when its channel gives no direction), the couplings of the room's
+    // modes between its position and the listener, and the modal sum at one frequency.
+    SimulatedLoudspeaker SimulateLoudspeaker(Vorlen::Channels::ReferenceChannel channel, int occurrence,
+                                             std::optional<double> spreadAzimuth) const;
+    std::vector<double> ModeCouplings(const RoomPoint& position) const;
+    double ModalLevel(double frequency, const std::vector<double>& couplings) const;
+
     struct Mode {
         int Axis;  // 0 length, 1 width, 2 height
         int Order; // 1, 2, ...
