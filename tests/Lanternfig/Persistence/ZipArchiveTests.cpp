@@ -162,6 +162,7 @@ TEST_F(DataDirectoryFixture, ZipFilesOnAFullDiskKeepsTheOlderArchive) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "0: IOError, 1: no error, 2: another error, 3: no limit";
+    ASSERT_TRUE(fs::exists(data / "traces.zip"));
     EXPECT_EQ(Files::ReadAllText(data / "traces.zip"), "older");
 }
 
