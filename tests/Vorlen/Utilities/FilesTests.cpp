@@ -172,7 +172,7 @@ TEST(Files, AKilledWritersTemporaryGoesWithTheNextWriteOfItsTarget) {
 
 // Temporary names cannot be foreseen: files already holding every name an earlier process with
 // this process's id could have used (its id and a running number) do not stop a write.
-TEST(Files, LeftoversWithThisProcesssIdDoNotBlockAWrite) {
+TEST(Files, LeftoversNamedAfterThisProcessDoNotBlockAWrite) {
     TestSupport::TempDir dir;
     fs::path target = dir / "prefs.txt";
     const std::string prefix = ".prefs.txt.tmp-" + std::to_string(::getpid()) + "-";
