@@ -14,10 +14,9 @@ void Append(std::string& key, const T& value) {
     key.append(bytes, sizeof(T));
 }
 
-// The exact bits of the settings and of the curve, field by field (no padding bytes).
-std::string KeyOf(const FitCache::PeakingSettings& settings, const Vorlen::Roomcal::Equalization::Equalizer& curve) {
+// The exact bits of the settings, field by field (no padding bytes).
+std::string SettingsKey(const FitCache::PeakingSettings& settings) {
     std::string key;
-    key.reserve(64 + curve.Bands().size() * 2 * sizeof(double));
     Append(key, settings.sampleRate);
     Append(key, settings.bands);
     Append(key, settings.minGain);
@@ -26,6 +25,13 @@ std::string KeyOf(const FitCache::PeakingSettings& settings, const Vorlen::Roomc
     Append(key, settings.startQ);
     Append(key, settings.iterations);
     Append(key, settings.holdAboveMeasured);
+    return key;
+}
+
+// The exact bits of a curve: its subsonic settings and bands.
+std::string CurveKey(const Vorlen::Roomcal::Equalization::Equalizer& curve) {
+    std::string key;
+    key.reserve(32 + curve.Bands().size() * 2 * sizeof(double));
     Append(key, curve.SubsonicFilter());
     Append(key, curve.SubsonicRolloff());
     Append(key, curve.Bands().size());
@@ -40,12 +46,16 @@ std::string KeyOf(const FitCache::PeakingSettings& settings, const Vorlen::Roomc
 
 FitCache::Filters FitCache::Peaking(const PeakingSettings& settings, const Vorlen::Roomcal::Equalization::Equalizer& curve,
                                     const std::function<Filters()>& fit) {
-    std::string key = KeyOf(settings, curve);
+    std::string key = SettingsKey(settings);
+    std::string curveKey = CurveKey(curve);
     std::promise<Filters> computing;
     std::shared_future<Filters> result;
     bool first = false;
     {
         std::lock_guard lock(mutex);
+        // Many settings fit the same few curves: each distinct curve is kept once, by its number.
+        auto known = curves.try_emplace(std::move(curveKey), curves.size()).first;
+        Append(key, known->second);
         auto [it, inserted] = fits.try_emplace(std::move(key));
         if (inserted) {
             it->second = computing.get_future().share();

@@ -48,6 +48,9 @@ public:
 
 private:
     mutable std::mutex mutex;
+    // Every distinct curve's bits with its number.
+    std::map<std::string, std::size_t> curves;
+    // By the settings' bits followed by the curve's number.
     std::map<std::string, std::shared_future<Filters>> fits;
 };
 

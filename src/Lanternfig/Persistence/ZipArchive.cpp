@@ -101,26 +101,35 @@ public:
         }
     }
 
-    // Finishes the archive and returns its bytes.
-    std::vector<std::uint8_t> Close() {
+    // Finishes the archive and writes it through the atomic file writer, in pieces: the archive
+    // is not copied whole once more on its way out.
+    void CloseInto(const fs::path& target) {
         if (zip_close(zip) != 0) {
             Fail(archive, zip_strerror(zip));
         }
         zip = nullptr;
-        if (zip_source_open(source) != 0 || zip_source_seek(source, 0, SEEK_END) != 0) {
+        if (zip_source_open(source) != 0) {
             Fail(archive, ErrorText(zip_source_error(source)));
         }
-        zip_int64_t size = zip_source_tell(source);
-        if (size < 0 || zip_source_seek(source, 0, SEEK_SET) != 0) {
-            Fail(archive, ErrorText(zip_source_error(source)));
+        try {
+            Files::AtomicFileWriter writer(target);
+            std::vector<std::uint8_t> piece(1 << 20);
+            for (;;) {
+                zip_int64_t read = zip_source_read(source, piece.data(), piece.size());
+                if (read < 0) {
+                    Fail(archive, ErrorText(zip_source_error(source)));
+                }
+                if (read == 0) {
+                    break;
+                }
+                writer.Write(piece.data(), static_cast<std::size_t>(read));
+            }
+            writer.Commit();
+        } catch (...) {
+            zip_source_close(source);
+            throw;
         }
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        zip_int64_t read = bytes.empty() ? 0 : zip_source_read(source, bytes.data(), bytes.size());
         zip_source_close(source);
-        if (read != size) {
-            Fail(archive, "the archive could not be read back");
-        }
-        return bytes;
     }
 
 private:
@@ -155,8 +164,7 @@ void ZipArchive::Pack(std::span<const Entry> entries, const fs::path& archive) {
     for (const Entry& entry : entries) {
         builder.Add(entry.name, entry.bytes, entry.modified);
     }
-    std::vector<std::uint8_t> bytes = builder.Close();
-    Files::WriteAllBytes(archive, bytes);
+    builder.CloseInto(archive);
 }
 
 void ZipArchive::PackFolder(const fs::path& folder, const fs::path& archive) {

@@ -56,20 +56,26 @@ public:
     void Work() {
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return !queue.empty() || running == 0; });
-            if (queue.empty()) {
-                // Nothing queued and nothing running that could queue more: done.
+            auto task = queue.end();
+            changed.wait(lock, [&] {
+                task = Next();
+                return task != queue.end() || running == 0;
+            });
+            if (task == queue.end()) {
+                // Nothing to run and nothing running that could make more: done.
                 changed.notify_all();
                 return;
             }
-            Task task = *queue.begin();
-            queue.erase(queue.begin());
+            const Task current = *task;
+            queue.erase(task);
             ++running;
+            writing += current.step == Step::Write;
             lock.unlock();
-            std::vector<Task> next = Run(task);
+            std::vector<Task> next = Run(current);
             lock.lock();
             queue.insert(next.begin(), next.end());
             --running;
+            writing -= current.step == Step::Write;
             changed.notify_all();
         }
     }
@@ -77,6 +83,18 @@ public:
     std::vector<ExportOutcome> Outcomes() { return std::move(outcomes); }
 
 private:
+    // The first queued task that may start: one export writes its files at a time, since the
+    // files and the archive of a large export are its largest use of memory, and a write ready
+    // while another runs waits for it while the other tasks go on.
+    std::set<Task>::iterator Next() {
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (it->step != Step::Write || writing == 0) {
+                return it;
+            }
+        }
+        return queue.end();
+    }
+
     // Runs one task; returns the tasks it makes ready.
     std::vector<Task> Run(const Task& task) {
         const std::size_t j = task.job;
@@ -196,6 +214,7 @@ private:
     std::condition_variable changed;
     std::set<Task> queue;
     int running = 0;
+    int writing = 0;
 };
 
 } // namespace
