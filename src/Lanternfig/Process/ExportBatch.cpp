@@ -42,12 +42,16 @@ struct JobState {
     // Errors of the current step's channels: as in a single export, the lowest failing channel's
     // is the one raised.
     std::vector<std::exception_ptr> channelErrors;
+    // Set by the task that ends the job (its last, or a failing one).
+    bool done = false;
 };
 
 class Scheduler {
 public:
-    Scheduler(FilterSetCreator& creator, std::span<const ExportJob> jobs, const Language::ILocale& language)
+    Scheduler(FilterSetCreator& creator, std::span<const ExportJob> jobs, const Language::ILocale& language, int workers)
         : creator(creator), jobs(jobs), language(language), states(jobs.size()), outcomes(jobs.size()) {
+        const int channels = std::max(1, static_cast<int>(creator.RoomCurves().size()));
+        maxBegun = 3 + workers / channels;
         for (std::size_t j = 0; j < jobs.size(); ++j) {
             queue.insert({j, Step::Begin, 0});
         }
@@ -70,12 +74,15 @@ public:
             queue.erase(task);
             ++running;
             writing += current.step == Step::Write;
+            begun += current.step == Step::Begin;
             lock.unlock();
             std::vector<Task> next = Run(current);
+            const bool ended = states[current.job].done;
             lock.lock();
             queue.insert(next.begin(), next.end());
             --running;
             writing -= current.step == Step::Write;
+            begun -= ended;
             changed.notify_all();
         }
     }
@@ -83,12 +90,14 @@ public:
     std::vector<ExportOutcome> Outcomes() { return std::move(outcomes); }
 
 private:
-    // The first queued task that may start: one export writes its files at a time, since the
-    // files and the archive of a large export are its largest use of memory, and a write ready
-    // while another runs waits for it while the other tasks go on.
+    // The first queued task that may start. Memory bounds it: one export writes its files at a
+    // time, since the files and the archive of a large export are its largest use of memory (a
+    // write ready while another runs waits while the other tasks go on), and a new export begins
+    // only while few are unfinished, enough to keep every worker busy between the last channels
+    // of one export and the first of the next.
     std::set<Task>::iterator Next() {
         for (auto it = queue.begin(); it != queue.end(); ++it) {
-            if (it->step != Step::Write || writing == 0) {
+            if (it->step == Step::Write ? writing == 0 : it->step != Step::Begin || begun < maxBegun) {
                 return it;
             }
         }
@@ -105,12 +114,16 @@ private:
             case Step::Filter:
             case Step::Align: return Channel(task);
             case Step::Combine: return Combine(j);
-            case Step::Write: Write(j); return {};
+            case Step::Write:
+                Write(j);
+                state.done = true;
+                return {};
             }
         } catch (...) {
             // Begin, Combine and Write fail the job at once.
             state.preparation.reset();
             outcomes[j].error = std::current_exception();
+            state.done = true;
         }
         return {};
     }
@@ -128,6 +141,7 @@ private:
             }
             files.WriteBytes(mainFile, Files::ReadAllBytes(*job.measurementFile));
             ExportArchive::Pack(files, job.tempFolder, job.archive);
+            states[j].done = true;
             return {};
         }
         if (!target.manual) {
@@ -215,6 +229,9 @@ private:
     std::set<Task> queue;
     int running = 0;
     int writing = 0;
+    // Exports begun and not yet ended, and how many may be.
+    int begun = 0;
+    int maxBegun = 0;
 };
 
 } // namespace
@@ -224,7 +241,7 @@ std::vector<ExportOutcome> ExportBatch::Run(FilterSetCreator& creator, std::span
     if (workers <= 0) {
         workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
-    Scheduler scheduler(creator, jobs, language);
+    Scheduler scheduler(creator, jobs, language, workers);
     std::vector<std::thread> threads;
     try {
         for (int t = 1; t < workers; ++t) {
