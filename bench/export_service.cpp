@@ -218,6 +218,8 @@ void EmbeddedAgainstRunningService(benchmark::State& state) {
     settings.port = 0;
     settings.dataDirectory = folder / "service";
     settings.local = true;
+    // Every run computes six channels: the limit meant for users must not end the benchmark.
+    settings.computationsPer12Hours = 1000000;
     fs::create_directories(settings.dataDirectory);
     Lanternfig::Service::Service service(settings);
     service.Start();
