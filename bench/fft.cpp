@@ -245,8 +245,10 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nTime relative to FFTW (fftwf, FFTW_MEASURE, out of place); the engine's time includes\n"
-                    "copying the input, FFTW's once without and once with the same copy:\n");
+        std::printf("\nTime relative to FFTW (fftwf, FFTW_MEASURE, out of place), FFTW's once without and once with\n"
+                    "a copy of the input. Lanternfig and Sse2 transform in place and copy the input first; OutOfPlace\n"
+                    "transforms from the input into an output array; ArithmeticFloor is the additions and\n"
+                    "multiplications of the bit-identical 4096-point transform alone, on registers:\n");
         std::printf("  %-16s %14s %12s %12s\n", "", "", "vs FFTW", "vs FFTW+copy");
         for (const char* name : {"Lanternfig", "OutOfPlace", "ArithmeticFloor", "Sse2", "LiteralRecursion"}) {
             for (int n : {4096, 16384, 65536, 131072}) {
