@@ -30,6 +30,12 @@ CREATE TABLE IF NOT EXISTS reset_tokens (
     expires INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS reset_tokens_by_account ON reset_tokens(account_id);
+CREATE TABLE IF NOT EXISTS signin_failures (
+    key TEXT PRIMARY KEY,
+    window_start INTEGER NOT NULL,
+    failures INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS signin_failures_by_start ON signin_failures(window_start);
 )sql";
 
 // Statement texts. They are the keys of the prepared-statement cache, so each lives once here.
@@ -57,6 +63,15 @@ constexpr const char* sqlFindToken =
     "SELECT account_id, verifier_hash, created, expires FROM reset_tokens WHERE selector = ?1";
 constexpr const char* sqlUseToken = "DELETE FROM reset_tokens WHERE selector = ?1 AND account_id = ?2";
 constexpr const char* sqlLastReset = "SELECT MAX(created) FROM reset_tokens WHERE account_id = ?1";
+constexpr const char* sqlFailures = "SELECT failures FROM signin_failures WHERE key = ?1 AND window_start > ?2";
+// ?2 now, ?3 the start of the oldest window still running.
+constexpr const char* sqlAddFailure =
+    "INSERT INTO signin_failures (key, window_start, failures) VALUES (?1, ?2, 1) "
+    "ON CONFLICT (key) DO UPDATE SET "
+    "failures = CASE WHEN signin_failures.window_start > ?3 THEN signin_failures.failures + 1 ELSE 1 END, "
+    "window_start = CASE WHEN signin_failures.window_start > ?3 THEN signin_failures.window_start ELSE ?2 END";
+constexpr const char* sqlPurgeFailures = "DELETE FROM signin_failures WHERE window_start <= ?1";
+constexpr const char* sqlClearFailures = "DELETE FROM signin_failures WHERE key = ?1";
 
 } // namespace
 
@@ -372,6 +387,29 @@ std::optional<std::int64_t> AccountStore::LastResetRequest(std::int64_t accountI
         return std::nullopt;
     }
     return last.Int(0);
+}
+
+std::int64_t AccountStore::SignInFailures(std::string_view key, std::int64_t since) {
+    std::lock_guard lock(mutex);
+    Statement find(*this, sqlFailures);
+    find.Bind(1, key).Bind(2, since);
+    return find.Step() ? find.Int(0) : 0;
+}
+
+void AccountStore::RecordSignInFailure(std::string_view key, std::int64_t now, std::int64_t windowSeconds) {
+    std::lock_guard lock(mutex);
+    Transaction transaction(db);
+    Statement purge(*this, sqlPurgeFailures);
+    purge.Bind(1, now - windowSeconds).Run();
+    Statement add(*this, sqlAddFailure);
+    add.Bind(1, key).Bind(2, now).Bind(3, now - windowSeconds).Run();
+    transaction.Commit();
+}
+
+void AccountStore::ClearSignInFailures(std::string_view key) {
+    std::lock_guard lock(mutex);
+    Statement clear(*this, sqlClearFailures);
+    clear.Bind(1, key).Run();
 }
 
 } // namespace Lanternfig::Service

@@ -82,6 +82,14 @@ public:
     // When the account last asked for a reset (its newest token), if it has one.
     std::optional<std::int64_t> LastResetRequest(std::int64_t accountId);
 
+    // Failed sign-ins under a key (a name or a client address) in fixed windows: the count of the
+    // window that started after `since`, 0 when there is none.
+    std::int64_t SignInFailures(std::string_view key, std::int64_t since);
+    // Counts one failure at `now`: in the key's window when it is younger than `windowSeconds`,
+    // else in a new one that starts now. Windows that ended are purged.
+    void RecordSignInFailure(std::string_view key, std::int64_t now, std::int64_t windowSeconds);
+    void ClearSignInFailures(std::string_view key);
+
 private:
     class Statement;
     sqlite3_stmt* Prepare(const char* sql);

@@ -74,20 +74,63 @@ bool Accounts::IsWellFormedToken(std::string_view token) {
     return true;
 }
 
-Accounts::VerifyResult Accounts::Verify(std::string_view name, std::string_view password) {
+const std::string& Accounts::DecoyHash() {
+    std::call_once(decoyOnce, [this] {
+        std::array<unsigned char, 32> random{};
+        randombytes_buf(random.data(), random.size());
+        decoyHash = hasher.Hash(Hex(random.data(), random.size()));
+    });
+    return decoyHash;
+}
+
+bool Accounts::Throttled(const std::string& nameKey, const std::string& peerKey, std::int64_t now) {
+    std::int64_t since = now - settings.signInWindowSeconds;
+    if (store.SignInFailures(nameKey, since) >= settings.signInFailuresPerAccount) {
+        return true;
+    }
+    return !peerKey.empty() && store.SignInFailures(peerKey, since) >= settings.signInFailuresPerPeer;
+}
+
+void Accounts::RecordFailure(const std::string& nameKey, const std::string& peerKey, std::int64_t now) {
+    store.RecordSignInFailure(nameKey, now, settings.signInWindowSeconds);
+    if (!peerKey.empty()) {
+        store.RecordSignInFailure(peerKey, now, settings.signInWindowSeconds);
+    }
+}
+
+Accounts::VerifyResult Accounts::Verify(std::string_view name, std::string_view password, std::string_view peer) {
     VerifyResult result;
-    if (!IsValidName(name) || password.size() > MaxPasswordBytes) {
+    if (!IsValidName(name)) {
+        return result; // no account can have such a name: nothing to find out by timing
+    }
+    // Names compare without regard to ASCII case, so their failures do too.
+    std::string nameKey = "name:" + std::string(name);
+    for (char& c : nameKey) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    std::string peerKey = peer.empty() ? std::string() : "peer:" + std::string(peer);
+    std::int64_t now = clock();
+    if (Throttled(nameKey, peerKey, now)) {
+        result.outcome = Verification::Throttled;
         return result;
     }
     result.account = store.Find(name);
-    if (!result.account) {
+    bool overLong = password.size() > MaxPasswordBytes;
+    if (!result.account || overLong) {
+        // The same work as a real verification; an over-long password is wrong for any account
+        // (none can have been set), its first bytes hashed so that its length costs nothing.
+        (void)hasher.Verify(DecoyHash(), password.substr(0, MaxPasswordBytes));
+        RecordFailure(nameKey, peerKey, now);
+        result.outcome = result.account ? Verification::WrongPassword : Verification::NoSuchAccount;
         return result;
     }
     Account& account = *result.account;
-    std::int64_t now = clock();
     bool known = cache.Knows(account.id, account.name, password, account.passwordHash, now);
     if (!known) {
         if (!hasher.Verify(account.passwordHash, password)) {
+            RecordFailure(nameKey, peerKey, now);
             result.outcome = Verification::WrongPassword;
             return result;
         }
@@ -98,6 +141,7 @@ Accounts::VerifyResult Accounts::Verify(std::string_view name, std::string_view 
             }
         }
         cache.Remember(account.id, account.name, password, account.passwordHash, now);
+        store.ClearSignInFailures(nameKey);
     }
     result.outcome = account.banned ? Verification::Banned : Verification::Ok;
     return result;
@@ -117,9 +161,12 @@ CreateOutcome Accounts::Create(std::string_view name, std::string_view password)
     return store.Add(name, hash, clock()) ? CreateOutcome::Created : CreateOutcome::Exists;
 }
 
-ChangeOutcome Accounts::ChangePassword(std::string_view name, std::string_view oldPassword, std::string_view newPassword) {
-    VerifyResult verified = Verify(name, oldPassword);
+ChangeOutcome Accounts::ChangePassword(std::string_view name, std::string_view oldPassword, std::string_view newPassword,
+                                       std::string_view peer) {
+    VerifyResult verified = Verify(name, oldPassword, peer);
     switch (verified.outcome) {
+    case Verification::Throttled:
+        return ChangeOutcome::Throttled;
     case Verification::NoSuchAccount:
         return ChangeOutcome::NoSuchAccount;
     case Verification::WrongPassword:
