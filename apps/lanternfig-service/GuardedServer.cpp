@@ -134,6 +134,14 @@ void CloseConnectionAfterAnswer() {
     }
 }
 
+void GuardedServer::WidenBacklog(int backlog) {
+    ::listen(svr_sock_, backlog); // on a listening socket this only changes the backlog
+}
+
+void GuardedTlsServer::WidenBacklog(int backlog) {
+    ::listen(svr_sock_, backlog);
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
     Serve(sock, nullptr, limits, peers, [this] { return svr_sock_ == INVALID_SOCKET; },
           [this](ConnectionStream& stream, bool last, bool& closed) {

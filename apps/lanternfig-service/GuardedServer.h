@@ -33,6 +33,9 @@ class GuardedServer : public httplib::Server {
 public:
     explicit GuardedServer(const ConnectionLimits& limits) : limits(limits), peers(limits.perPeer) {}
     PeerConnections& Peers() { return peers; }
+    // The library listens with a backlog of 5, which drops connections of a burst (their
+    // clients retry only after a second); called after binding.
+    void WidenBacklog(int backlog);
 
 private:
     bool process_and_close_socket(socket_t sock) override;
@@ -45,6 +48,7 @@ public:
     GuardedTlsServer(const ConnectionLimits& limits, const std::function<bool(SSL_CTX&)>& setup)
         : httplib::SSLServer(setup), limits(limits), peers(limits.perPeer) {}
     PeerConnections& Peers() { return peers; }
+    void WidenBacklog(int backlog);
 
 private:
     bool process_and_close_socket(socket_t sock) override;

@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -532,6 +533,11 @@ void Service::Start() {
                                  NumberText::Format(static_cast<std::int64_t>(settings.port)) + ".");
     }
     impl->port = port;
+    if (auto* guarded = dynamic_cast<GuardedServer*>(impl->server.get())) {
+        guarded->WidenBacklog(SOMAXCONN);
+    } else if (auto* tls = dynamic_cast<GuardedTlsServer*>(impl->server.get())) {
+        tls->WidenBacklog(SOMAXCONN);
+    }
     auto finished = std::make_shared<std::atomic<bool>>(false);
     impl->listener = std::thread([server = impl->server.get(), finished] {
         server->listen_after_bind();
