@@ -41,7 +41,7 @@ Clock SystemClock() {
 Accounts::Accounts(const ServiceSettings& settings, Clock clock, std::unique_ptr<Mailer> mailer)
     : settings(settings),
       clock(clock ? std::move(clock) : SystemClock()),
-      store(settings.database),
+      store(OpenAccountStore(settings.database.string())),
       hasher(settings.argon2Operations, settings.argon2MemoryKiB, settings.argon2Concurrency),
       cache(settings.credentialCacheSeconds),
       mailer(std::move(mailer)) {}
@@ -85,16 +85,16 @@ const std::string& Accounts::DecoyHash() {
 
 bool Accounts::Throttled(const std::string& nameKey, const std::string& peerKey, std::int64_t now) {
     std::int64_t since = now - settings.signInWindowSeconds;
-    if (store.SignInFailures(nameKey, since) >= settings.signInFailuresPerAccount) {
+    if (store->SignInFailures(nameKey, since) >= settings.signInFailuresPerAccount) {
         return true;
     }
-    return !peerKey.empty() && store.SignInFailures(peerKey, since) >= settings.signInFailuresPerPeer;
+    return !peerKey.empty() && store->SignInFailures(peerKey, since) >= settings.signInFailuresPerPeer;
 }
 
 void Accounts::RecordFailure(const std::string& nameKey, const std::string& peerKey, std::int64_t now) {
-    store.RecordSignInFailure(nameKey, now, settings.signInWindowSeconds);
+    store->RecordSignInFailure(nameKey, now, settings.signInWindowSeconds);
     if (!peerKey.empty()) {
-        store.RecordSignInFailure(peerKey, now, settings.signInWindowSeconds);
+        store->RecordSignInFailure(peerKey, now, settings.signInWindowSeconds);
     }
 }
 
@@ -104,19 +104,14 @@ Accounts::VerifyResult Accounts::Verify(std::string_view name, std::string_view 
         return result; // no account can have such a name: nothing to find out by timing
     }
     // Names compare without regard to ASCII case, so their failures do too.
-    std::string nameKey = "name:" + std::string(name);
-    for (char& c : nameKey) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    std::string nameKey = "name:" + NameKey(name);
     std::string peerKey = peer.empty() ? std::string() : "peer:" + std::string(peer);
     std::int64_t now = clock();
     if (Throttled(nameKey, peerKey, now)) {
         result.outcome = Verification::Throttled;
         return result;
     }
-    result.account = store.Find(name);
+    result.account = store->Find(name);
     bool overLong = password.size() > MaxPasswordBytes;
     if (!result.account || overLong) {
         // The same work as a real verification; an over-long password is wrong for any account
@@ -136,12 +131,12 @@ Accounts::VerifyResult Accounts::Verify(std::string_view name, std::string_view 
         }
         if (hasher.NeedsRehash(account.passwordHash)) {
             std::string upgraded = hasher.Hash(password);
-            if (store.SetPasswordHash(account.id, upgraded)) {
+            if (store->SetPasswordHash(account.id, upgraded)) {
                 account.passwordHash = upgraded;
             }
         }
         cache.Remember(account.id, account.name, password, account.passwordHash, now);
-        store.ClearSignInFailures(nameKey);
+        store->ClearSignInFailures(nameKey);
     }
     result.outcome = account.banned ? Verification::Banned : Verification::Ok;
     return result;
@@ -154,11 +149,11 @@ CreateOutcome Accounts::Create(std::string_view name, std::string_view password)
     if (!IsValidPassword(password)) {
         return CreateOutcome::InvalidPassword;
     }
-    if (store.Find(name)) {
+    if (store->Find(name)) {
         return CreateOutcome::Exists;
     }
     std::string hash = hasher.Hash(password);
-    return store.Add(name, hash, clock()) ? CreateOutcome::Created : CreateOutcome::Exists;
+    return store->Add(name, hash, clock()) ? CreateOutcome::Created : CreateOutcome::Exists;
 }
 
 ChangeOutcome Accounts::ChangePassword(std::string_view name, std::string_view oldPassword, std::string_view newPassword,
@@ -180,7 +175,7 @@ ChangeOutcome Accounts::ChangePassword(std::string_view name, std::string_view o
         return ChangeOutcome::InvalidPassword;
     }
     std::string hash = hasher.Hash(newPassword);
-    store.SetPasswordHash(verified.account->id, hash);
+    store->SetPasswordHash(verified.account->id, hash);
     cache.Forget(verified.account->id);
     return ChangeOutcome::Changed;
 }
@@ -189,7 +184,7 @@ ResetRequestOutcome Accounts::RequestReset(std::string_view name, const std::str
     if (!IsValidName(name)) {
         return ResetRequestOutcome::NoSuchAccount;
     }
-    std::optional<Account> account = store.Find(name);
+    std::optional<Account> account = store->Find(name);
     if (!account) {
         return ResetRequestOutcome::NoSuchAccount;
     }
@@ -200,7 +195,7 @@ ResetRequestOutcome Accounts::RequestReset(std::string_view name, const std::str
         return ResetRequestOutcome::Undeliverable;
     }
     std::int64_t now = clock();
-    std::optional<std::int64_t> last = store.LastResetRequest(account->id);
+    std::optional<std::int64_t> last = store->LastResetRequest(account->id);
     if (last && now - *last < settings.resetIntervalSeconds) {
         return ResetRequestOutcome::AlreadySent;
     }
@@ -212,7 +207,7 @@ ResetRequestOutcome Accounts::RequestReset(std::string_view name, const std::str
     std::array<std::uint8_t, 32> verifierHash = VerifierHash(secret.data() + selectorBytes, verifierBytes);
     sodium_memzero(secret.data(), secret.size());
     std::int64_t expires = now + static_cast<std::int64_t>(settings.resetTokenMinutes) * 60;
-    store.StoreResetToken(selector, account->id, verifierHash, now, expires);
+    store->StoreResetToken(selector, account->id, verifierHash, now, expires);
 
     MailMessage message;
     message.from = settings.mailFrom;
@@ -236,7 +231,7 @@ ResetRequestOutcome Accounts::RequestReset(std::string_view name, const std::str
         mailer->Deliver(message, now);
     } catch (...) {
         sodium_memzero(message.body.data(), message.body.size());
-        store.DropResetTokens(account->id); // a link nobody received must not stay valid
+        store->DropResetTokens(account->id); // a link nobody received must not stay valid
         throw;
     }
     sodium_memzero(message.body.data(), message.body.size());
@@ -257,7 +252,7 @@ ResetOutcome Accounts::Reset(std::string_view token, std::string_view newPasswor
     sodium_memzero(verifier.data(), verifier.size());
     sodium_memzero(verifierHex.data(), verifierHex.size());
 
-    std::optional<ResetTokenRecord> record = store.FindResetToken(selector);
+    std::optional<ResetTokenRecord> record = store->FindResetToken(selector);
     if (!record || record->verifierHash.size() != presented.size() ||
         sodium_memcmp(record->verifierHash.data(), presented.data(), presented.size()) != 0 || record->expires <= clock()) {
         return ResetOutcome::InvalidToken;
@@ -266,7 +261,7 @@ ResetOutcome Accounts::Reset(std::string_view token, std::string_view newPasswor
         return ResetOutcome::InvalidPassword;
     }
     std::string hash = hasher.Hash(newPassword);
-    if (!store.UseResetToken(selector, record->accountId, hash)) {
+    if (!store->UseResetToken(selector, record->accountId, hash)) {
         return ResetOutcome::InvalidToken;
     }
     cache.Forget(record->accountId);
@@ -274,7 +269,7 @@ ResetOutcome Accounts::Reset(std::string_view token, std::string_view newPasswor
 }
 
 ComputationOutcome Accounts::RecordComputation(std::int64_t accountId) {
-    return store.RecordComputation(accountId, clock(), settings.computationsPer12Hours, rateWindowSeconds,
+    return store->RecordComputation(accountId, clock(), settings.computationsPer12Hours, rateWindowSeconds,
                                    settings.banAfterRateViolations);
 }
 

@@ -61,7 +61,7 @@ public:
     // A reset token as this service makes them: 96 lower-case hexadecimal digits.
     static bool IsWellFormedToken(std::string_view token);
 
-    AccountStore& Store() { return store; }
+    AccountStore& Store() { return *store; }
     PasswordHasher& Hasher() { return hasher; }
     std::int64_t Now() const { return clock(); }
 
@@ -76,7 +76,7 @@ private:
 
     const ServiceSettings& settings;
     Clock clock;
-    AccountStore store;
+    std::unique_ptr<AccountStore> store;
     PasswordHasher hasher;
     CredentialCache cache;
     std::unique_ptr<Mailer> mailer;

@@ -95,7 +95,8 @@ int RunAdmin(const std::vector<std::string>& arguments, ServiceSettings settings
         return 2;
     }
     settings.Finish();
-    AccountStore store(settings.database);
+    std::unique_ptr<AccountStore> opened = OpenAccountStore(settings.database.string());
+    AccountStore& store = *opened;
 
     if (command == "list-users") {
         for (const Account& account : store.List()) {

@@ -1,5 +1,5 @@
 #include "lanternfig-service/Admin.h"
-#include "lanternfig-service/AccountStore.h"
+#include "lanternfig-service/SqliteAccountStore.h"
 #include "lanternfig-service/ClientVersion.h"
 #include "lanternfig-service/ServiceSettings.h"
 
@@ -118,7 +118,7 @@ TEST_F(AdminTest, AddBanUnbanListRemove) {
     EXPECT_NE(out.str().find("admin'--@example.com\tactive"), std::string::npos) << out.str();
 
     {
-        AccountStore store(dir / "accounts.sqlite");
+        SqliteAccountStore store(dir / "accounts.sqlite");
         auto account = store.Find("admin'--@example.com");
         ASSERT_TRUE(account);
         EXPECT_EQ(account->passwordHash.rfind("$argon2id$", 0), 0u);
