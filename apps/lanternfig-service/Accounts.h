@@ -62,6 +62,8 @@ public:
     static bool IsWellFormedToken(std::string_view token);
 
     AccountStore& Store() { return *store; }
+    void SetMailer(std::unique_ptr<Mailer> replacement) { mailer = std::move(replacement); }
+    bool HasMailer() const { return mailer != nullptr; }
     PasswordHasher& Hasher() { return hasher; }
     std::int64_t Now() const { return clock(); }
 

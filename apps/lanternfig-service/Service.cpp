@@ -1,6 +1,7 @@
 #include "lanternfig-service/Service.h"
 
 #include "lanternfig-service/ConnectionThreads.h"
+#include "lanternfig-service/DatabaseOutboxMailer.h"
 #include "lanternfig-service/Endpoints.h"
 #include "lanternfig-service/GuardedServer.h"
 #include "Vorlen/Utilities/NumberText.h"
@@ -196,10 +197,18 @@ struct Service::Impl {
 
     Impl(ServiceSettings finished, Clock clock, std::unique_ptr<Mailer> mailer)
         : settings(std::move(finished)),
-          accounts(settings, std::move(clock),
-                   mailer ? std::move(mailer) : MakeMailer(settings.sendmail, settings.outbox, settings.timeoutSeconds)),
+          accounts(settings, std::move(clock), std::move(mailer)),
           endpoints(settings, accounts),
-          workSlots(settings.threads) {}
+          workSlots(settings.threads) {
+        if (!accounts.HasMailer()) {
+            // With a shared database the outbox is shared too: any instance may write a mail.
+            if (settings.sendmail.empty() && IsPostgresDatabase(settings.database.string())) {
+                accounts.SetMailer(std::make_unique<DatabaseOutboxMailer>(accounts.Store()));
+            } else {
+                accounts.SetMailer(MakeMailer(settings.sendmail, settings.outbox, settings.timeoutSeconds));
+            }
+        }
+    }
 
     struct WorkSlot {
         explicit WorkSlot(std::counting_semaphore<>& slots) : slots(slots) { slots.acquire(); }
