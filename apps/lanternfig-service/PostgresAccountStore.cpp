@@ -308,7 +308,17 @@ void PostgresAccountStore::Fail(const std::string& cause) {
         ++unreported;
         return;
     }
-    std::string line = cause;
+    // One line: libpq's messages run over several.
+    std::string line;
+    for (char c : cause) {
+        if (c == '\n' || c == '\t') {
+            if (!line.empty() && line.back() != ' ') {
+                line.push_back(' ');
+            }
+        } else {
+            line.push_back(c);
+        }
+    }
     if (unreported > 0) {
         line += " (and " + std::to_string(unreported) + " more failures since the last report)";
     }
