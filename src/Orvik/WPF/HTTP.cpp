@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -49,6 +50,51 @@ void GlobalInit() {
 
 std::mutex caMutex;
 std::optional<std::filesystem::path> caFile;
+
+std::atomic<bool> reuseConnections{true};
+std::atomic<std::uint64_t> connectionsOpened{0};
+
+// Idle connections kept for reuse, at most: enough for a few threads calling at once, and no more
+// than a service admits from one address by default.
+constexpr long maxCachedConnections = 16;
+
+// The process-wide share of connections, TLS sessions and name lookups. libcurl locks each kind of
+// shared data through these callbacks; one mutex per kind lets threads that use different kinds
+// run at once.
+class Share {
+public:
+    Share() : handle(curl_share_init()) {
+        if (!handle) {
+            throw std::bad_alloc();
+        }
+        curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &Lock);
+        curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Unlock);
+        curl_share_setopt(handle, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    // Never cleaned up: easy handles may still be released while the process exits.
+    CURLSH* Handle() const { return handle; }
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<Share*>(self)->mutexes[Index(data)].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self) { static_cast<Share*>(self)->mutexes[Index(data)].unlock(); }
+    static std::size_t Index(curl_lock_data data) {
+        auto index = static_cast<std::size_t>(data);
+        return index < CURL_LOCK_DATA_LAST ? index : 0;
+    }
+
+    CURLSH* handle;
+    std::mutex mutexes[CURL_LOCK_DATA_LAST];
+};
+
+CURLSH* SharedCache() {
+    static Share* share = new Share(); // lives as long as the process
+    return share->Handle();
+}
 
 std::optional<std::filesystem::path> CertificateAuthorityFile() {
     std::lock_guard lock(caMutex);
@@ -174,8 +220,20 @@ std::optional<std::string> Perform(CURL* handle, ParsedAddress& address, int tim
         throw std::runtime_error("The HTTP request could not be configured.");
     }
     Set(handle, CURLOPT_WRITEDATA, &body);
+    if (reuseConnections) {
+        Set(handle, CURLOPT_SHARE, static_cast<const void*>(SharedCache()));
+        Set(handle, CURLOPT_MAXCONNECTS, maxCachedConnections);
+    } else {
+        Set(handle, CURLOPT_FORBID_REUSE, 1L);
+        Set(handle, CURLOPT_FRESH_CONNECT, 1L);
+    }
 
-    if (curl_easy_perform(handle) != CURLE_OK) {
+    CURLcode performed = curl_easy_perform(handle);
+    long connects = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0) {
+        connectionsOpened += static_cast<std::uint64_t>(connects);
+    }
+    if (performed != CURLE_OK) {
         return std::nullopt;
     }
     long status = 0;
@@ -318,6 +376,14 @@ void HTTP::CheckAddress(const std::string& url) {
 void HTTP::SetCertificateAuthorityFile(std::optional<std::filesystem::path> path) {
     std::lock_guard lock(caMutex);
     caFile = std::move(path);
+}
+
+void HTTP::SetConnectionReuse(bool reuse) {
+    reuseConnections = reuse;
+}
+
+std::uint64_t HTTP::ConnectionsOpened() {
+    return connectionsOpened;
 }
 
 std::string HTTP::UserAgent() {
