@@ -4,7 +4,9 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -160,6 +162,24 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* userD
     }
     body->append(data, bytes);
     return bytes;
+}
+
+// A request body handed to libcurl piece by piece.
+struct Body {
+    const std::string& text;
+    std::size_t sent;
+};
+
+std::size_t ReadBody(char* buffer, std::size_t size, std::size_t count, void* userData) {
+    auto* body = static_cast<Body*>(userData);
+    std::size_t n = std::min(size * count, body->text.size() - body->sent);
+    std::memcpy(buffer, body->text.data() + body->sent, n);
+    body->sent += n;
+    return n;
+}
+
+int RefuseSeek(void*, curl_off_t, int) {
+    return CURL_SEEKFUNC_CANTSEEK;
 }
 
 void Set(CURL* handle, CURLoption option, long value) {
@@ -333,7 +353,17 @@ std::optional<std::string> HTTP::POST(const std::string& url, const Content& con
         if (curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) != CURLE_OK) {
             throw std::runtime_error("The HTTP request could not be configured.");
         }
-        Set(handle.get(), CURLOPT_COPYPOSTFIELDS, body.c_str());
+        // The body is read once and cannot be rewound. libcurl sends a request again, unasked, when
+        // a reused connection closes before any answer; behind a balancer that happens when the
+        // instance that had the request dies, and a computation would be counted twice. Without
+        // rewinding, such a request fails instead, as a lost connection does.
+        Body reader{body, 0};
+        if (curl_easy_setopt(handle.get(), CURLOPT_READFUNCTION, &ReadBody) != CURLE_OK ||
+            curl_easy_setopt(handle.get(), CURLOPT_SEEKFUNCTION, &RefuseSeek) != CURLE_OK) {
+            throw std::runtime_error("The HTTP request could not be configured.");
+        }
+        Set(handle.get(), CURLOPT_READDATA, &reader);
+        return Perform(handle.get(), address, timeoutSeconds, std::move(headers));
     }
     return Perform(handle.get(), address, timeoutSeconds, std::move(headers));
 }
