@@ -75,6 +75,31 @@ TEST(ServiceSettingsTest, UnsafeOrBrokenCombinationsAreRefused) {
     EXPECT_THROW(noData.Finish(), SettingsError);
 }
 
+TEST(ServiceSettingsTest, ConnectionThrottleAndDatabaseSettings) {
+    ServiceSettings settings;
+    settings.ApplyFlags({"--request-deadline-seconds", "7", "--max-connections", "64", "--max-connections-per-peer", "0",
+                         "--keep-alive-requests", "20", "--trusted-proxies", "127.0.0.1, ::1 10.0.0.2",
+                         "--signin-failures-per-account", "5", "--signin-failures-per-peer=50", "--signin-window-seconds", "60",
+                         "--database", "postgresql://svc@127.0.0.1:5432/accounts", "--data-directory", "/tmp/unused"});
+    settings.Finish();
+    EXPECT_EQ(settings.requestDeadlineSeconds, 7);
+    EXPECT_EQ(settings.maxConnections, 64);
+    EXPECT_EQ(settings.maxConnectionsPerPeer, 0);
+    EXPECT_EQ(settings.keepAliveRequests, 20);
+    EXPECT_EQ(settings.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1", "10.0.0.2"}));
+    EXPECT_EQ(settings.signInFailuresPerAccount, 5);
+    EXPECT_EQ(settings.signInFailuresPerPeer, 50);
+    EXPECT_EQ(settings.signInWindowSeconds, 60);
+    EXPECT_EQ(settings.database.string(), "postgresql://svc@127.0.0.1:5432/accounts");
+    EXPECT_TRUE(IsPostgresDatabase(settings.database.string()));
+    EXPECT_FALSE(IsPostgresDatabase("sqlite:/var/lib/x.sqlite"));
+    EXPECT_FALSE(IsPostgresDatabase("/var/lib/postgresql://x"));
+    for (const char* key : {"request_deadline_seconds", "max_connections", "keep_alive_requests", "signin_failures_per_account",
+                            "signin_window_seconds"}) {
+        EXPECT_THROW(settings.Set(key, "0"), SettingsError) << key;
+    }
+}
+
 TEST(ClientVersionTest, ReadsAndComparesVersions) {
     auto v = [](const char* text) { return *ClientVersion::Parse(text); };
     EXPECT_LT(v("0.9"), v("0.10"));
