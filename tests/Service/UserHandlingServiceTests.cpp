@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -574,6 +575,51 @@ TEST_F(ClientTest, ConcurrentComputationsAllSucceed) {
     for (auto& result : results) {
         EXPECT_EQ(result.get(), UserHandlingResult::Ok);
     }
+}
+
+TEST_F(ClientTest, ASignInAndItsComputationsShareOneConnection) {
+    auto certificate = TestSupport::TestCertificate::Create(dir.path(), "DNS:localhost,IP:127.0.0.1");
+    for (bool tls : {false, true}) {
+        TestSupport::TempDir data;
+        settings = CheapSettings(data.path());
+        if (tls) {
+            settings.tlsCertificate = certificate.certificate;
+            settings.tlsKey = certificate.key;
+            HTTP::SetCertificateAuthorityFile(certificate.certificate);
+        }
+        service.reset();
+        std::uint64_t before = HTTP::ConnectionsOpened();
+        Start(); // the fallback probe opens the connection
+        ASSERT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
+        for (int channel = 0; channel < 6; ++channel) {
+            ASSERT_EQ(UserHandling::ProcessFilterSet(user, password, NearField(), Mlp()).result, UserHandlingResult::Ok);
+        }
+        EXPECT_EQ(HTTP::ConnectionsOpened() - before, 1u) << (tls ? "https" : "http");
+
+        // Without reuse every request pays for a connection of its own.
+        HTTP::SetConnectionReuse(false);
+        before = HTTP::ConnectionsOpened();
+        ASSERT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
+        ASSERT_EQ(UserHandling::ProcessFilterSet(user, password, NearField(), Mlp()).result, UserHandlingResult::Ok);
+        EXPECT_EQ(HTTP::ConnectionsOpened() - before, 2u);
+        HTTP::SetConnectionReuse(true);
+    }
+}
+
+TEST_F(ClientTest, AKeptConnectionTheServiceClosedIsReplacedUnnoticed) {
+    settings.timeoutSeconds = 1; // the service closes idle connections after a second
+    Start();
+    ASSERT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::uint64_t before = HTTP::ConnectionsOpened();
+    EXPECT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
+    EXPECT_EQ(UserHandling::ProcessFilterSet(user, password, NearField(), Mlp()).result, UserHandlingResult::Ok);
+    EXPECT_EQ(HTTP::ConnectionsOpened() - before, 1u);
+    // A service restarted on another port, and the old one gone: nothing stale is used.
+    service->Stop();
+    service.reset();
+    Start();
+    EXPECT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
 }
 
 } // namespace

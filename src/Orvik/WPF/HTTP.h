@@ -1,6 +1,9 @@
 #pragma once
 // Blocking HTTP requests, one fresh client per call: every call creates its own libcurl handle and
-// releases it before returning, so calls on different threads share nothing. A call gives the body
+// releases it before returning, so no request state passes between calls. What calls do share,
+// process-wide and thread-safe, is libcurl's cache of open connections, TLS sessions and resolved
+// names: a sign-in followed by one computation per channel then pays for one connection and one
+// TLS handshake, not one per request (the service keeps connections open). A call gives the body
 // of a 2xx answer; any other status, a failure while connecting, sending or reading, and a time-out
 // give no answer.
 //
@@ -76,6 +79,12 @@ public:
     // Certificate authorities to trust in place of the system's (for a private deployment or a
     // test certificate); none restores the system's store. Process-wide.
     static void SetCertificateAuthorityFile(std::optional<std::filesystem::path> path);
+
+    // Whether calls reuse open connections and TLS sessions (the default); off, every call opens
+    // and closes its own connection. Process-wide; for measuring what reuse saves.
+    static void SetConnectionReuse(bool reuse);
+    // Connections opened by calls so far (each costs a TCP and, for https, a TLS handshake).
+    static std::uint64_t ConnectionsOpened();
 
     // "Lanternfig/<version>", sent with every request; the service reads the client version from it.
     static std::string UserAgent();
