@@ -339,6 +339,17 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
         throw CommandFailure("cannot write " + output.string() + ": the folder " + output.parent_path().string() +
                              " does not exist");
     }
+    // Refused before any work: the archive would replace the measurement it is made from, or put a
+    // plain file in place of a folder, device or FIFO.
+    if (!target.manual) {
+        const fs::file_status existing = fs::status(output, error);
+        if (fs::exists(existing) && !fs::is_regular_file(existing)) {
+            throw CommandFailure("cannot write " + output.string() + ": it is not a regular file");
+        }
+        if (fs::exists(existing) && fs::equivalent(output, file, error)) {
+            throw CommandFailure("cannot write " + output.string() + ": it is the measurement file being exported");
+        }
+    }
 
     ConsoleProgress progress(console.err);
     std::optional<Vorlen::Roomcal::Equalization::PeakingEqualizer> settings;

@@ -55,6 +55,36 @@ void WriteSections(std::span<const TargetCurveGenerator> roomCurves, BinaryWrite
     writer.WriteInt32(TargetCurveGeneratorExtensions::GetUpfirings(roomCurves));
 }
 
+// A stored value in its shortest form: most files hold single-precision bands, whose double value
+// would show the float's binary noise in 15 digits.
+std::string StoredValue(double value) {
+    const float single = static_cast<float>(value);
+    return static_cast<double>(single) == value || value != value ? NumberText::Format(single) : NumberText::Format(value);
+}
+
+// A stored curve whose bands are not a measurement: a damaged file, or one not written by a
+// measurement, whose numbers would turn into infinities and NaNs in the computations after it.
+void RequirePhysicalBands(const Equalizer& curve, std::size_t record, ReferenceChannel channel, const char* which) {
+    for (const Vorlen::Roomcal::Equalization::Band& band : curve.Bands()) {
+        const bool frequencyOk = band.Frequency > 0 && band.Frequency <= MeasurementFile::MaximumFrequency;
+        const bool gainOk = band.Gain >= -MeasurementFile::MaximumGain && band.Gain <= MeasurementFile::MaximumGain;
+        if (frequencyOk && gainOk) {
+            continue;
+        }
+        std::string where = "Channel " + NumberText::Format(static_cast<std::uint64_t>(record) + 1) + " (" +
+                            Vorlen::Channels::ToString(channel) + "): the " + which + " curve has ";
+        if (!frequencyOk) {
+            throw Vorlen::FormatError(where + "a band at " + StoredValue(band.Frequency) +
+                                      " Hz; a measured frequency lies above 0 and up to " +
+                                      NumberText::Format(MeasurementFile::MaximumFrequency) + " Hz.");
+        }
+        throw Vorlen::FormatError(where + "a gain of " + StoredValue(band.Gain) + " dB at " +
+                                  StoredValue(band.Frequency) + " Hz; a measured gain lies between " +
+                                  NumberText::Format(-MeasurementFile::MaximumGain) + " and " +
+                                  NumberText::Format(MeasurementFile::MaximumGain) + " dB.");
+    }
+}
+
 // A path that names a folder or a file that cannot be opened is an I/O error with the path, not a
 // short read.
 std::ifstream OpenForReading(const std::filesystem::path& path) {
@@ -110,6 +140,9 @@ std::optional<MeasurementFile::Contents> MeasurementFile::ReadContents(std::istr
         record.Channel = static_cast<ReferenceChannel>(reader.ReadInt32());
         record.NearField.BinaryDeserialize(reader);
         record.MainListeningPoint.BinaryDeserialize(reader);
+        const std::size_t index = contents.Records.size();
+        RequirePhysicalBands(record.NearField, index, record.Channel, "near-field");
+        RequirePhysicalBands(record.MainListeningPoint, index, record.Channel, "MLP");
         contents.Records.push_back(std::move(record));
     }
     if (!reader.AtEnd()) {

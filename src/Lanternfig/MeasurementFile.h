@@ -35,6 +35,13 @@ public:
     static constexpr std::uint32_t Magic = 0x5653464Cu;
     // Smallest channel record: the channel and two curves without bands.
     static constexpr std::uint64_t MinimumRecordSize = 3 * sizeof(std::int32_t);
+    // The band values a measurement can hold. A measured level lies far inside +-200 dB (the
+    // decibel spectrum never goes below -100 dB, and the tilt and calibration move it by tens of
+    // dB); beyond it lie values no microphone records, whose linear amplitudes and powers overflow
+    // in the room-curve and filter computations. Frequencies are positive and below 1 MHz, far
+    // above anything sampled from a sound card.
+    static constexpr double MaximumGain = 200;
+    static constexpr double MaximumFrequency = 1e6;
 
     // One channel record as it is stored, before the curves are brought to the working grid.
     struct Record {
@@ -65,7 +72,10 @@ public:
     // Vorlen::IOError when the file cannot be read; Vorlen::EndOfStreamError when it ends inside
     // the magic, the records, the calibrated flags or the upfiring bits, or announces more
     // records or bands than it can hold (rejected before anything is allocated for them);
-    // Vorlen::FormatError for a negative record count. Bytes after the upfiring bits are ignored.
+    // Vorlen::FormatError for a negative record count, and for a band whose frequency is not in
+    // (0, MaximumFrequency] Hz or whose gain is not within +-MaximumGain dB (NaN and infinities
+    // included), naming the channel, the curve and the value. Bytes after the upfiring bits are
+    // ignored.
     static std::optional<std::vector<TargetCurveGenerator>> Read(const std::filesystem::path& sourcePath);
     static std::optional<std::vector<TargetCurveGenerator>> Read(std::istream& source);
 

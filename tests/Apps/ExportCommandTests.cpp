@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -168,6 +171,104 @@ TEST_F(ExportCommand, ManualTargetsPrintTheirText) {
     EXPECT_TRUE(Contains(lines, "Front Right")) << result.out;
     EXPECT_FALSE(fs::exists(dir / "pair.zip"));
     EXPECT_EQ(Lines(result.err).back(), "Writing files...");
+}
+
+// An archive never takes the place of the measurement it is made from (by its own name, a link or
+// a second name of the same file), nor of a folder or FIFO: refused before any work, and all of
+// them stay as they were.
+TEST_F(ExportCommand, AnOutputThatIsTheMeasurementOrNotAFileIsRefused) {
+    fs::path file = Measurement("Stereo", "pair.lfm");
+    const std::string bytes = Files::ReadAllText(file);
+    fs::create_symlink(file, dir / "link.lfm");
+    fs::create_hard_link(file, dir / "second name.lfm");
+    fs::path fifo = dir / "pipe.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directories(dir / "folder.zip");
+    const std::string same = ": it is the measurement file being exported.";
+    const std::string notFile = ": it is not a regular file.";
+    struct Case {
+        fs::path output;
+        std::string reason;
+    } cases[] = {
+        {file, same},
+        {dir / "." / "pair.lfm", same},
+        {dir / "link.lfm", same},
+        {dir / "second name.lfm", same},
+        {fifo, notFile},
+        {dir / "folder.zip", notFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.string());
+        ProcessResult result = Lanternfig({"export", file.string(), "--target", "Equalizer APO", "-o", c.output.string()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(OneLine(result), "lanternfig export: cannot write " + c.output.string() + c.reason);
+    }
+    EXPECT_EQ(Files::ReadAllText(file), bytes);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.lfm"));
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.zip"));
+}
+
+// Gains and frequencies no measurement holds make the file a damaged one, said so with the
+// channel and the value; nothing is computed or written. (Before, 1e5 dB gave an archive of NaN
+// filters and an infinite gain a "network error".)
+TEST_F(ExportCommand, NonPhysicalValuesInAMeasurementAreADamagedFile) {
+    fs::path file = Measurement("Stereo", "pair.lfm");
+    const std::string bytes = Files::ReadAllText(file);
+    // The first band of the second record's MLP curve: its frequency (10 Hz), then its gain.
+    const std::size_t curveSize = 4 + 2048 * 8;
+    const std::size_t band = 8 + (4 + 2 * curveSize) + 4 + curveSize + 4;
+    struct Case {
+        std::size_t at;
+        float value;
+        std::string detail;
+    } cases[] = {
+        {band + 4, 1e5f, "channel 2 (FrontRight): the MLP curve has a gain of 100000 dB at 10 Hz"},
+        {band + 4, std::numeric_limits<float>::infinity(), "channel 2 (FrontRight): the MLP curve has a gain of Infinity dB at 10 Hz"},
+        {band, -1.0f, "channel 2 (FrontRight): the MLP curve has a band at -1 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        std::string damaged = bytes;
+        std::memcpy(&damaged[c.at], &c.value, sizeof c.value);
+        fs::path bad = dir / "bad.lfm";
+        Files::WriteAllText(bad, damaged);
+        ProcessResult result = Lanternfig({"export", bad.string(), "--target", "Convolution WAV"});
+        EXPECT_EQ(result.exitCode, 1);
+        std::string line = OneLine(result);
+        EXPECT_EQ(line.rfind("lanternfig export: " + bad.string() + " is damaged (" + c.detail + ";", 0), 0u) << line;
+        EXPECT_EQ(line.find("network"), std::string::npos) << line;
+        EXPECT_FALSE(fs::exists(dir / "bad.zip"));
+    }
+}
+
+// A full disk (a file size limit stands in for it) fails the export with one line and keeps the
+// archive an earlier export wrote, with no temporary file beside it.
+TEST_F(ExportCommand, AFullDiskFailsTheExportAndKeepsTheEarlierArchive) {
+    // The service runs here, outside the limit, so that only the export's own files meet it.
+    TestSupport::TempDir serviceData;
+    Lanternfig::Service::Service service(ServiceTests::CheapSettings(serviceData.path()));
+    service.Start();
+    ASSERT_EQ(service.GetAccounts().Create("listener@example.com", "seat-one"),
+              Lanternfig::Service::CreateOutcome::Created);
+    Files::WriteAllText(dir / "password", "seat-one\n");
+    fs::path file = Measurement("Stereo", "pair.lfm");
+    fs::path archive = dir / "out" / "pair.zip";
+    fs::create_directories(archive.parent_path());
+    Files::WriteAllText(archive, "the earlier archive");
+    // 64 KiB (ulimit counts 512-byte blocks); a WAV filter of this target is 256 KiB.
+    ProcessResult result = TestSupport::RunProcess(
+        {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 128; exec \"$@\"", "sh", LANTERNFIG_EXECUTABLE, "export",
+         file.string(), "--target", "Convolution WAV", "-o", archive.string(), "--service", service.BaseAddress(),
+         "--user", "listener@example.com", "--password-file", (dir / "password").string()},
+        {{"LANTERNFIG_DATA_DIR", (dir / "data").string()}, {"LC_ALL", "C"}, {"TMPDIR", dir.path().string()}});
+    service.Stop();
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    EXPECT_EQ(Files::ReadAllText(archive), "the earlier archive");
+    EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), {}), 1);
 }
 
 TEST_F(ExportCommand, ARemoteServiceTakesTheAccountFromAPasswordFile) {

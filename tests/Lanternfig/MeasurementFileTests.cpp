@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 using Lanternfig::MeasurementFile;
@@ -310,4 +311,63 @@ TEST_F(MeasurementFileTests, ReadingAMissingFileOrAFolderIsAnIOErrorWithThePath)
             EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
         }
     }
+}
+
+// Bands no measurement can hold (a damaged file, or numbers put there by hand) are refused when
+// the file is read, naming the channel, the curve and the value; they would otherwise become NaN
+// filters downstream. The limits themselves are values a file may hold.
+TEST_F(MeasurementFileTests, NonPhysicalGainsAndFrequenciesAreAFormatErrorNamingChannelAndValue) {
+    const std::string bytes = Bytes(Simulated(std::vector{ReferenceChannel::FrontLeft, ReferenceChannel::FrontRight}));
+    const std::size_t curveSize = 4 + 2048 * 8;
+    // The first band of a curve: its frequency, then its gain (float32 each).
+    auto bandAt = [&](int record, bool mlp, int band) {
+        return static_cast<std::size_t>(8 + record * (4 + 2 * curveSize) + 4 + (mlp ? curveSize : 0) + 4 + band * 8);
+    };
+    auto withFloat = [&](std::size_t at, float value) {
+        std::string damaged = bytes;
+        std::memcpy(&damaged[at], &value, sizeof value);
+        return damaged;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string gainRange = "; a measured gain lies between -200 and 200 dB.";
+    const std::string frequencyRange = "; a measured frequency lies above 0 and up to 1000000 Hz.";
+    struct Case {
+        int record;
+        bool mlp;
+        bool gain;
+        float value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {0, false, true, 1e5f, "Channel 1 (FrontLeft): the near-field curve has a gain of 100000 dB at 10 Hz" + gainRange},
+        {1, true, true, inf, "Channel 2 (FrontRight): the MLP curve has a gain of Infinity dB at 10 Hz" + gainRange},
+        {0, true, true, -inf, "Channel 1 (FrontLeft): the MLP curve has a gain of -Infinity dB at 10 Hz" + gainRange},
+        {1, false, true, nan, "Channel 2 (FrontRight): the near-field curve has a gain of NaN dB at 10 Hz" + gainRange},
+        {0, false, true, -200.5f, "Channel 1 (FrontLeft): the near-field curve has a gain of -200.5 dB at 10 Hz" + gainRange},
+        {0, false, false, 0.0f, "Channel 1 (FrontLeft): the near-field curve has a band at 0 Hz" + frequencyRange},
+        {1, true, false, -10.0f, "Channel 2 (FrontRight): the MLP curve has a band at -10 Hz" + frequencyRange},
+        {0, true, false, inf, "Channel 1 (FrontLeft): the MLP curve has a band at Infinity Hz" + frequencyRange},
+        {1, false, false, nan, "Channel 2 (FrontRight): the near-field curve has a band at NaN Hz" + frequencyRange},
+        {0, false, false, 2e6f, "Channel 1 (FrontLeft): the near-field curve has a band at 2000000 Hz" + frequencyRange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string damaged = withFloat(bandAt(c.record, c.mlp, 0) + (c.gain ? 4 : 0), c.value);
+        try {
+            ReadBytes(damaged);
+            ADD_FAILURE() << "no error";
+        } catch (const Vorlen::FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // The limits are inside: a file holding them reads.
+    std::string extreme = withFloat(bandAt(0, false, 0) + 4, 200.0f);
+    float low = -200.0f;
+    std::memcpy(&extreme[bandAt(1, true, 0) + 4], &low, sizeof low);
+    float top = 1e6f;
+    std::memcpy(&extreme[bandAt(0, true, 2047)], &top, sizeof top);
+    std::optional<std::vector<TargetCurveGenerator>> read = ReadBytes(extreme);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 2u);
 }

@@ -54,7 +54,8 @@ fs::path ShareHelper::ZipFiles(std::span<const fs::path> files, const std::strin
     for (const fs::path& file : files) {
         MoveFile(file, folder / file.filename());
     }
-    fs::remove(archive, status);
+    // PackFolder replaces an older archive only once the new one is complete: removing it first
+    // would lose it when packing fails (a full disk).
     ZipArchive::PackFolder(folder, archive);
     fs::remove_all(folder, status);
     return archive;

@@ -2,11 +2,16 @@
 
 #include "Vorlen/Errors.h"
 
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <random>
 #include <streambuf>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +30,8 @@ public:
             throw IOError(Describe(action, path, errno));
         }
     }
+    // Takes over a descriptor that is already open.
+    explicit Descriptor(int adopted) : fd(adopted) {}
     ~Descriptor() {
         if (fd >= 0) {
             ::close(fd);
@@ -70,7 +77,131 @@ Container ReadAll(const std::filesystem::path& path) {
     return result;
 }
 
-std::atomic<unsigned> temporaryCounter{0};
+// Temporary files are named ".<target name>.tmp-<process id>-<random hex>": hidden from listings,
+// tied to the target by name, and telling whether the process that wrote them still runs. The
+// random part makes the name unguessable, so neither a leftover of an earlier process that had
+// the same id nor a file someone put there on purpose can make a write fail with "File exists".
+constexpr const char* temporaryMark = ".tmp-";
+// Creating a temporary file is retried under new names this often before the write gives up.
+constexpr int temporaryAttempts = 32;
+
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + temporaryMark;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+std::uint64_t RandomBits() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
+        return bits;
+    }
+    // Without the kernel's generator (very early in boot, or filtered by a sandbox): still
+    // different per call; the retry on an existing name covers what this does not.
+    thread_local std::mt19937_64 fallback(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                          (static_cast<std::uint64_t>(::getpid()) << 32));
+    return fallback();
+}
+
+std::string Hex(std::uint64_t value) {
+    constexpr const char* digits = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+        value >>= 4;
+    }
+    return text;
+}
+
+// The writer's process id in the tail of a temporary name ("<pid>-<hex digits>", which is also
+// what the counter-numbered names of earlier versions look like); none for any other tail, which
+// also keeps the temporaries of a target whose own name starts like "<name>.tmp-" apart.
+std::optional<pid_t> WriterOf(std::string_view tail) {
+    std::size_t dash = tail.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == tail.size()) {
+        return std::nullopt;
+    }
+    long long pid = 0;
+    for (char c : tail.substr(0, dash)) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : tail.substr(dash + 1)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return std::nullopt;
+        }
+    }
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the temporary files of `target` whose writer no longer runs (killed, or a power cut):
+// they can never be committed and only take space. A writer counts as running while a process
+// with its id exists (EPERM: one of another user) or while its file is locked, which the writer
+// keeps it from creation until the rename: that covers writers whose process ids this process
+// cannot see (another PID namespace sharing the folder). Failures are ignored: this is tidying,
+// and the write itself does not depend on it.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+    const std::string prefix = TemporaryPrefix(target);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(FolderOf(target), std::filesystem::directory_options::skip_permission_denied, error);
+    if (error) {
+        return;
+    }
+    for (auto it = std::filesystem::begin(entries); it != std::filesystem::end(entries); it.increment(error)) {
+        if (error) {
+            return;
+        }
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        std::optional<pid_t> writer = WriterOf(std::string_view(name).substr(prefix.size()));
+        if (!writer || ::kill(*writer, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        // Opened without following a link and without blocking on a FIFO; only a regular file is
+        // one of ours.
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(it->path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
+// Makes the rename of a finished write durable: the new directory entry reaches the disk, so a
+// power cut after the write has returned keeps the new file rather than the old one (or none).
+void SyncFolder(const std::filesystem::path& target) {
+    std::filesystem::path folder = FolderOf(target);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        // A folder that may be written but not listed (mode -wx) cannot be opened to sync it;
+        // the file is in place, and nothing better can be done from here.
+        if (errno == EACCES) {
+            return;
+        }
+        throw IOError(Describe("open the folder", folder, errno));
+    }
+    int result = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    // EINVAL: a file system that has nothing to sync for folders.
+    if (result != 0 && error != EINVAL) {
+        throw IOError(Describe("sync the folder", folder, error) + " (after writing \"" + target.string() + "\")");
+    }
+}
 
 } // namespace
 
@@ -143,7 +274,8 @@ std::filesystem::path ChildPath(const std::filesystem::path& folder, std::string
 // A buffered stream over a POSIX descriptor, so Commit() can fsync before the rename.
 class AtomicFileWriter::Buffer : public std::streambuf {
 public:
-    Buffer(const std::filesystem::path& path) : path(path), file(path, O_WRONLY | O_CREAT | O_EXCL, "create") {
+    // Takes over `fd`, the temporary file just created at `path`.
+    Buffer(const std::filesystem::path& path, int fd) : path(path), file(fd) {
         setp(storage, storage + sizeof storage);
     }
     bool Failed() const { return failed; }
@@ -217,12 +349,40 @@ private:
 };
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target_) : target(std::move(target_)) {
+    // The rename would put a plain file in place of a device, FIFO or socket (or fail on a
+    // folder only after all the work); what is there is not ours to replace.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        throw IOError("Could not replace \"" + target.string() + "\": it is not a regular file.");
+    }
+    RemoveStaleTemporaries(target);
     std::filesystem::path folder = target.parent_path();
-    std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(temporaryCounter.fetch_add(1));
-    temporary = folder.empty() ? std::filesystem::path(name) : folder / name;
-    buffer = std::make_unique<Buffer>(temporary);
-    stream = std::make_unique<std::ostream>(buffer.get());
+    const std::string prefix = TemporaryPrefix(target) + std::to_string(::getpid()) + "-";
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        std::string name = prefix + Hex(RandomBits());
+        temporary = folder.empty() ? std::filesystem::path(name) : folder / name;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno != EEXIST || attempt + 1 == temporaryAttempts)) {
+            throw IOError(Describe("create", temporary, errno));
+        }
+    }
+    // Held until the rename: tells RemoveStaleTemporaries of other processes that this writer runs.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    try {
+        buffer = std::make_unique<Buffer>(temporary, fd);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    try {
+        stream = std::make_unique<std::ostream>(buffer.get());
+    } catch (...) {
+        buffer.reset();
+        ::unlink(temporary.c_str());
+        throw;
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -275,16 +435,18 @@ void AtomicFileWriter::Commit() {
     if (::fsync(buffer->Descriptor()) != 0) {
         throw IOError(Describe("flush", temporary, errno));
     }
+    // Renamed while still open, so the lock marks the temporary file as live until it is gone.
+    int renamed = ::rename(temporary.c_str(), target.c_str());
+    int error = errno;
+    committed = true;
     stream.reset();
     buffer.reset();
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        int error = errno;
+    if (renamed != 0) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        committed = true;
         throw IOError(Describe("replace", target, error));
     }
-    committed = true;
+    SyncFolder(target);
 }
 
 } // namespace Vorlen::Utilities::Files

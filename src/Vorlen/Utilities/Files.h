@@ -32,7 +32,11 @@ std::filesystem::path ChildPath(const std::filesystem::path& folder, std::string
 bool IsSafeFileName(std::string_view name);
 
 // Streams into a temporary file beside `target`; Commit() flushes, syncs and renames it into
-// place. Destroying an uncommitted writer removes the temporary file and leaves `target` as it was.
+// place, then syncs the folder, so the new file survives a power cut once Commit() has returned.
+// Destroying an uncommitted writer removes the temporary file and leaves `target` as it was.
+// The temporary file has an unguessable name; before creating it, the writer removes the
+// temporary files of the same target that killed processes left behind. An existing `target`
+// that is not a regular file (a folder, device, FIFO or socket) is never replaced: IOError.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::filesystem::path target);

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -124,6 +129,41 @@ TEST_F(DataDirectoryFixture, ZipFilesMovesTheFilesIntoOneArchive) {
     EXPECT_EQ(entries.contents["traces 2.log"], "two");
     EXPECT_TRUE(FilesIn(elsewhere.path()).empty());
     EXPECT_EQ(FilesIn(data.path()), std::vector<std::string>{"traces.zip"});
+}
+
+// Packing on a full disk (a file size limit stands in for it) fails, and the older archive stays.
+TEST_F(DataDirectoryFixture, ZipFilesOnAFullDiskKeepsTheOlderArchive) {
+    Files::WriteAllText(data / "traces.zip", "older");
+    std::string log;
+    for (int i = 0; i < 20000; ++i) {
+        log += "Lanternfig.UI.Slideshow.NextSlide(" + std::to_string(i) + ") Entry\n";
+    }
+    Files::WriteAllText(elsewhere / "traces 1.log", log);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        int code = 3;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            try {
+                std::vector<fs::path> files = {elsewhere / "traces 1.log"};
+                ShareHelper::ZipFiles(files, "traces");
+                code = 1;
+            } catch (const Vorlen::IOError&) {
+                code = 0;
+            } catch (...) {
+                code = 2;
+            }
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "0: IOError, 1: no error, 2: another error, 3: no limit";
+    ASSERT_TRUE(fs::exists(data / "traces.zip"));
+    EXPECT_EQ(Files::ReadAllText(data / "traces.zip"), "older");
 }
 
 TEST_F(DataDirectoryFixture, ZipNamesStayInsideTheDataDirectory) {

@@ -30,6 +30,10 @@ using AdditionalCurve = std::pair<Roomcal::Equalization::Equalizer, std::string>
 struct ChannelData {
     virtual ~ChannelData() = default;
 
+    // The first value of the record that is NaN or infinite, described for an error message
+    // ("gain NaN dB"); none when every value is a finite number. A file may hold only the latter.
+    virtual std::optional<std::string> NonFiniteValue() const { return std::nullopt; }
+
     // The loudspeaker position of the channel.
     Channels::ReferenceChannel reference = Channels::ReferenceChannel::Unknown;
     // Display name; when absent the label falls back to "CH" and the 1-based channel index.
@@ -48,6 +52,8 @@ struct IIRChannelData : ChannelData {
 
     // Same filter list object, equal gain, delay and polarity.
     bool operator==(const IIRChannelData& other) const;
+    // The gain, and each filter's frequency, Q, gain and coefficients.
+    std::optional<std::string> NonFiniteValue() const override;
 };
 
 struct EqualizerChannelData : ChannelData {
@@ -58,6 +64,8 @@ struct EqualizerChannelData : ChannelData {
 
     // Same curve object, equal gain, delay and polarity.
     bool operator==(const EqualizerChannelData& other) const;
+    // The gain and every band of the curve.
+    std::optional<std::string> NonFiniteValue() const override;
 };
 
 struct FIRChannelData : ChannelData {
@@ -66,12 +74,17 @@ struct FIRChannelData : ChannelData {
 
     // Same impulse response object and equal delay.
     bool operator==(const FIRChannelData& other) const;
+    // Every sample of the impulse response.
+    std::optional<std::string> NonFiniteValue() const override;
 };
 
 // Compared as an EqualizerChannelData: the additional curves do not take part.
 struct MultiCurveChannelData : EqualizerChannelData {
     // May be absent.
     std::optional<std::vector<AdditionalCurve>> additionalCurves;
+
+    // As EqualizerChannelData, then every band of the additional curves.
+    std::optional<std::string> NonFiniteValue() const override;
 };
 
 } // namespace Vorlen::Format::FilterSet

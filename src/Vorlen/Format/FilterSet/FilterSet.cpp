@@ -1,5 +1,6 @@
 #include "Vorlen/Format/FilterSet/FilterSet.h"
 
+#include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/Files.h"
 #include "Vorlen/Utilities/NumberText.h"
 
@@ -9,11 +10,21 @@ namespace NumberText = Utilities::NumberText;
 
 void FilterSet::Export(const std::filesystem::path& path) {
     FileExportSink sink;
-    ExportFiles(path, sink);
+    Export(path, sink);
 }
 
 void FilterSet::Export(const std::filesystem::path& path, ExportSink& sink) {
+    RequireFiniteValues();
     ExportFiles(path, sink);
+}
+
+void FilterSet::RequireFiniteValues() const {
+    for (int i = 0; i < ChannelCount(); ++i) {
+        if (std::optional<std::string> found = channels[static_cast<std::size_t>(i)]->NonFiniteValue()) {
+            throw InvalidOperationError("The filter set cannot be exported: channel " + GetLabel(i) +
+                                        " holds a value that is not a finite number (" + *found + ").");
+        }
+    }
 }
 
 std::string FilterSet::GetLabel(int channel) const {

@@ -47,7 +47,10 @@ public:
     // Extension of the main file, without the dot.
     virtual std::string FileExtension() const { return "txt"; }
 
-    // Writes the set: `path` is the main file, companion files go into its folder.
+    // Writes the set: `path` is the main file, companion files go into its folder. Before
+    // anything is written, every value of every channel record must be a finite number
+    // (Vorlen::InvalidOperationError naming the channel and the value otherwise): a NaN or
+    // infinite gain, coefficient or sample would reach the device as silence or noise.
     void Export(const std::filesystem::path& path);
     void Export(const std::filesystem::path& path, ExportSink& sink);
 
@@ -123,6 +126,8 @@ protected:
     int IndexOf(Channels::ReferenceChannel position) const;
     // The index as a vector position; std::out_of_range naming "channel" when it is invalid.
     std::size_t CheckedIndex(int channel) const;
+    // The check of Export: every record's NonFiniteValue is none.
+    void RequireFiniteValues() const;
 
     // The file name of `path` without its last extension (the text before the last ".").
     static std::string BaseName(const std::filesystem::path& path);

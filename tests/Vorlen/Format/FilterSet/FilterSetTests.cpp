@@ -7,7 +7,15 @@
 #include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/Files.h"
 
+#include "Vorlen/Format/FilterSet/EqualizerFilterSet.h"
+#include "Vorlen/Format/FilterSet/FIRFilterSet.h"
+#include "Vorlen/Format/FilterSet/IIRFilterSet.h"
+#include "Vorlen/Format/FilterSet/MultiCurveFilterSet.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -217,6 +225,81 @@ TEST_F(FilterSetTest, FileExportWritesAtomicallyAndReportsThePath) {
         FAIL() << "expected an IOError";
     } catch (const Vorlen::IOError& error) {
         EXPECT_NE(std::string(error.what()).find(missing.string()), std::string::npos) << error.what();
+    }
+}
+
+// A NaN or an infinity in any record stops the export before the first file: neither a file
+// sink nor a memory sink receives anything, and a file already at the path stays as it was.
+TEST_F(FilterSetTest, ANonFiniteValueAnywhereStopsTheExportBeforeAnyFile) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto fir = [](std::vector<float> samples) {
+        auto set = FilterSet::Create(FilterSetTarget::EqualizerAPO_FIR, 2, 48000);
+        auto& family = dynamic_cast<FIRFilterSet&>(*set);
+        family.SetupChannel(0, std::make_shared<std::vector<float>>(std::vector<float>{1, 0, 0, 0}));
+        family.SetupChannel(1, std::make_shared<std::vector<float>>(std::move(samples)));
+        return set;
+    };
+    auto iir = [](double frequency, double q, double gain, double level) {
+        auto set = FilterSet::Create(FilterSetTarget::EqualizerAPO_IIR, 2, 48000);
+        auto& family = dynamic_cast<IIRFilterSet&>(*set);
+        family.SetupChannel(0, Peaks(48000, {{100, 1, -3}}));
+        family.SetupChannel(1, Peaks(48000, {{1000, 2, 1}, {frequency, q, gain}}), level, 0, false, std::nullopt);
+        return set;
+    };
+    auto curve = [](double frequency, double gain, double level) {
+        auto set = FilterSet::Create(FilterSetTarget::EqualizerAPO_EQ, 1, 48000);
+        auto& family = dynamic_cast<EqualizerFilterSet&>(*set);
+        using Vorlen::Roomcal::Equalization::Band;
+        family.SetupChannel(0, std::make_shared<Vorlen::Roomcal::Equalization::Equalizer>(
+                                   std::vector<Band>{{20, 0}, {frequency, gain}, {20000, 1}}, true),
+                            level, 0);
+        return set;
+    };
+    auto additional = [](double gain) {
+        auto set = std::make_unique<MultiCurveFilterSet>(1, 48000);
+        using Vorlen::Roomcal::Equalization::Band;
+        using Vorlen::Roomcal::Equalization::Equalizer;
+        set->SetupChannel(0, std::make_shared<Equalizer>(std::vector<Band>{{20, 0}, {20000, 0}}, true),
+                          {{Equalizer(std::vector<Band>{{20, 0}, {1000, gain}}, true), " target"}});
+        return std::unique_ptr<FilterSet>(std::move(set));
+    };
+    struct Case {
+        std::function<std::unique_ptr<FilterSet>()> make;
+        std::string value;
+    };
+    const Case cases[] = {
+        {[&] { return fir({0.5f, 0.25f, static_cast<float>(nan), 0}); }, "(impulse response sample 3 NaN)."},
+        {[&] { return fir({static_cast<float>(-inf)}); }, "(impulse response sample 1 -Infinity)."},
+        {[&] { return iir(2000, 1, 3, nan); }, "(gain NaN dB)."},
+        {[&] { return iir(2000, 1, inf, 0); }, "(filter 2 gain Infinity)."},
+        {[&] { return iir(nan, 1, 3, 0); }, "(filter 2 frequency NaN)."},
+        // Finite settings whose coefficients are not: a Q of 0 divides by zero.
+        {[&] { return iir(2000, 0, 3, 0); }, "(filter 2 coefficient "},
+        {[&] { return curve(1000, -inf, 0); }, "(curve band 2 gain -Infinity dB)."},
+        {[&] { return curve(inf, 0, 0); }, "(curve band 2 frequency Infinity Hz)."},
+        {[&] { return curve(1000, 0, inf); }, "(gain Infinity dB)."},
+        {[&] { return additional(nan); }, "(curve \" target\" band 2 gain NaN dB)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TestSupport::TempDir dir;
+        std::unique_ptr<FilterSet> set = c.make();
+        const auto path = dir / ("Room." + set->FileExtension());
+        Files::WriteAllText(path, "earlier");
+        try {
+            set->Export(path);
+            ADD_FAILURE() << "exported";
+        } catch (const Vorlen::InvalidOperationError& error) {
+            std::string message = error.what();
+            EXPECT_EQ(message.rfind("The filter set cannot be exported: channel ", 0), 0u) << message;
+            EXPECT_NE(message.find(" holds a value that is not a finite number " + c.value), std::string::npos) << message;
+        }
+        EXPECT_EQ(Files::ReadAllText(path), "earlier");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        MemoryExportSink sink;
+        EXPECT_THROW(set->Export(path, sink), Vorlen::InvalidOperationError);
+        EXPECT_EQ(sink.Count(), 0u);
     }
 }
 
