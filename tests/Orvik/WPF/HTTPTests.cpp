@@ -139,14 +139,13 @@ TEST_F(HTTPTest, UserAgentNamesLanternfigAndItsVersion) {
 TEST_F(HTTPTest, ServerThatNeverAnswersTimesOut) {
     SilentServer silent;
     std::string url = "http://127.0.0.1:" + std::to_string(silent.port) + "/check.php";
-    EXPECT_EQ(GetOutcome(url, 1), "time-out");
-    EXPECT_EQ(PostOutcome(url, HTTP::FormData{{"name", "a"}}, 1), "time-out");
     try {
         HTTP::GET(url, 1);
         ADD_FAILURE() << "no error";
     } catch (const HTTPTimeoutError& e) {
         EXPECT_EQ(std::string(e.what()), "No answer within 1 s.");
     }
+    EXPECT_EQ(PostOutcome(url, HTTP::FormData{{"name", "a"}}, 1), "time-out");
 }
 
 // A refused connection is told from a silent server: nothing listens there at all.
