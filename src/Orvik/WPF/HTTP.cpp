@@ -203,9 +203,33 @@ HeaderList Append(HeaderList list, const char* header) {
     return HeaderList(grown);
 }
 
+// The error for a transfer that did not complete. curl's own texts name no address.
+[[noreturn]] void ThrowTransferError(CURLcode code, CURL* handle, int timeoutSeconds) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        throw HTTPTimeoutError("No answer within " + std::to_string(timeoutSeconds) + " s.");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        throw HTTPConnectionError(std::string("No connection to the server: ") + curl_easy_strerror(code) + ".");
+    case CURLE_HTTP_RETURNED_ERROR: {
+        // CURLOPT_FAILONERROR ends the transfer at a status of 400 or more.
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        throw HTTPStatusError(status);
+    }
+    case CURLE_WRITE_ERROR:
+        // Only Collect refuses data: the answer outgrew MaxAnswerBytes.
+        throw HTTPError("The answer is larger than " + std::to_string(HTTP::MaxAnswerBytes) + " bytes.");
+    default:
+        throw HTTPError(std::string("The request failed: ") + curl_easy_strerror(code) + ".");
+    }
+}
+
 // Performs one request on a handle that already carries its method and body. Configuration errors
-// throw; transfer failures and non-2xx statuses give no answer.
-std::optional<std::string> Perform(CURL* handle, ParsedAddress& address, int timeoutSeconds, HeaderList headers) {
+// throw std::runtime_error or std::invalid_argument; transfer failures and non-2xx statuses throw
+// an HTTPError.
+std::string Perform(CURL* handle, ParsedAddress& address, int timeoutSeconds, HeaderList headers) {
     if (timeoutSeconds <= 0) {
         throw std::invalid_argument("timeoutSeconds must be positive");
     }
@@ -254,11 +278,14 @@ std::optional<std::string> Perform(CURL* handle, ParsedAddress& address, int tim
         connectionsOpened += static_cast<std::uint64_t>(connects);
     }
     if (performed != CURLE_OK) {
-        return std::nullopt;
+        ThrowTransferError(performed, handle, timeoutSeconds);
     }
     long status = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 || status > 299) {
-        return std::nullopt;
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
+        throw HTTPError("The answer's status could not be read.");
+    }
+    if (status < 200 || status > 299) {
+        throw HTTPStatusError(status);
     }
     return body;
 }
@@ -312,22 +339,22 @@ const HTTP::BinaryData& HTTP::Content::Parts() const {
     throw std::logic_error("This content is not multipart.");
 }
 
-std::optional<std::string> HTTP::GET(const std::string& url, int timeoutSeconds) {
+std::string HTTP::GET(const std::string& url, int timeoutSeconds) {
     ParsedAddress address = Parse(url);
     Easy handle = NewHandle();
     Set(handle.get(), CURLOPT_HTTPGET, 1L);
     return Perform(handle.get(), address, timeoutSeconds, HeaderList());
 }
 
-std::optional<std::string> HTTP::POST(const std::string& url, const FormData& data, int timeoutSeconds) {
+std::string HTTP::POST(const std::string& url, const FormData& data, int timeoutSeconds) {
     return POST(url, Content::FormUrlEncoded(data), timeoutSeconds);
 }
 
-std::optional<std::string> HTTP::POST(const std::string& url, const BinaryData& data, int timeoutSeconds) {
+std::string HTTP::POST(const std::string& url, const BinaryData& data, int timeoutSeconds) {
     return POST(url, Content::Multipart(data), timeoutSeconds);
 }
 
-std::optional<std::string> HTTP::POST(const std::string& url, const Content& content, int timeoutSeconds) {
+std::string HTTP::POST(const std::string& url, const Content& content, int timeoutSeconds) {
     ParsedAddress address = Parse(url);
     Easy handle = NewHandle();
     HeaderList headers;
