@@ -1,0 +1,129 @@
+#include "Lanternfig/UI/Scene.h"
+
+#include "Lanternfig/Tracer.h"
+#include "Lanternfig/UI/ErrorDialog.h"
+#include "Lanternfig/UI/ProgressPanel.h"
+#include "Lanternfig/UI/SettingsScreen.h"
+#include "Lanternfig/UI/Slideshow.h"
+#include "Lanternfig/UI/WelcomeScreen.h"
+#include "Lanternfig/Models/Layout.h"
+#include "Lanternfig/Persistence/DataDirectory.h"
+#include "Platform/Runtime.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/TextLabel.h"
+
+#include <stdexcept>
+
+namespace Lanternfig::UI {
+
+using namespace Platform::UI;
+
+template <typename T>
+T& Scene::AddScreen(const std::string& className) {
+    Node& root = runtime.Canvas().Add<Node>(className);
+    T& screen = root.AddComponent<T>();
+    screens.emplace_back(className, &screen);
+    return screen;
+}
+
+Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(runtime), settings(std::move(sceneSettings)) {
+    Canvas& canvas = runtime.Canvas();
+    canvas.theme = settings.theme;
+    runtime.SetReferenceResolution({settings.referenceWidth, settings.referenceHeight});
+    runtime.SetTargetFrameRate(settings.targetFrameRate);
+    if (settings.traceFromStart) {
+        tracer = std::make_unique<Tracer>();
+        tracer->OnEnable();
+    }
+    if (settings.stereoOnly) {
+        Models::Layout::UseStereoOnly();
+    }
+
+    // Every screen, in the order of the flow.
+    welcomeScreen = &AddScreen<WelcomeScreen>("WelcomeScreen");
+    settingsScreen = &AddScreen<SettingsScreen>("SettingsScreen");
+
+    // Above the screens: the progress panel, then the message dialog.
+    progress = &ProgressPanel::Create(canvas);
+    error = &ErrorDialog::Create(canvas);
+
+    Wire();
+    // Sizes are known before the first screen comes in (it may draw into its plots at once).
+    runtime.Layout();
+
+    Node& navigator = canvas.Add<Node>("Slideshow");
+    slideshow = &navigator.AddComponent<Slideshow>(*welcomeScreen, *error);
+    slideshow->rollSpeed = settings.rollSpeed;
+}
+
+Scene::~Scene() {
+    if (tracer) {
+        tracer->OnDisable();
+    }
+}
+
+void Scene::Wire() {
+    WelcomeScreen& welcome = *welcomeScreen;
+    welcome.title->text = settings.welcomeTitle;
+    welcome.subtitle->text = settings.welcomeSubtitle;
+
+    // The screens the welcome screen opens; those of later issues are still missing.
+    welcome.gettingStartedScreen = Screen("GettingStartedScreen");
+    welcome.loginScreen = Screen("LoginScreen");
+    welcome.selectLayoutScreen = Screen("SelectLayoutScreen");
+    welcome.selectMicrophoneScreen = Screen("SelectMicrophoneScreen");
+    welcome.userHandlingScreen = Screen("UserHandlingScreen");
+    welcome.rtaScreen = Screen("RTAScreen");
+    welcome.loadMeasurementScreen = Screen("LoadMeasurementScreen");
+
+    welcome.newMeasurement->onClick.Add([&welcome] { welcome.OnNext(); });
+    welcome.loadMeasurement->onClick.Add([&welcome] { welcome.OnLoadMeasurement(); });
+    welcome.account->onClick.Add([&welcome] { welcome.OnChangePassword(); });
+    welcome.analyzer->onClick.Add([&welcome] { welcome.OpenRTAScreen(); });
+    welcome.microphoneCheck->onClick.Add([&welcome] { welcome.OpenSelectMicrophoneScreen(true); });
+    welcome.settings->onClick.Add([this] { slideshow->NextSlide(settingsScreen); });
+    welcome.quit->onClick.Add([this] { slideshow->OnClose(); });
+
+    // No dead buttons: a choice shows only when the screens it leads through exist.
+    bool gate = welcome.loginScreen && welcome.login;
+    welcome.newMeasurement->SetActive(gate && welcome.gettingStartedScreen);
+    welcome.loadMeasurement->SetActive(gate && welcome.loadMeasurementScreen);
+    welcome.account->SetActive(gate && welcome.userHandlingScreen);
+    welcome.analyzer->SetActive(welcome.rtaScreen && welcome.openRta);
+    welcome.microphoneCheck->SetActive(welcome.selectMicrophoneScreen != nullptr);
+    welcome.settings->SetActive(settingsScreen != nullptr);
+    welcome.ArrangeButtons();
+
+    settingsScreen->previousScreen = welcomeScreen;
+}
+
+Slide* Scene::Screen(std::string_view className) const {
+    for (const auto& [name, screen] : screens) {
+        if (name == className) {
+            return screen;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Scene::ScreenNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : screens) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
+void Scene::ShowForScreenshot(Slide& screen) {
+    screen.PrepareDemonstration();
+    if (slideshow->CurrentSlide() != &screen) {
+        slideshow->NextSlide(&screen);
+    }
+    // At rest at once: the picture shows the screen, not the slide.
+    screen.GetNode().localPosition = {0, 0};
+    if (Node* out = slideshow->SlidingOut()) {
+        out->SetActive(false);
+    }
+}
+
+} // namespace Lanternfig::UI
