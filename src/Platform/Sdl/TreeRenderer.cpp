@@ -133,6 +133,25 @@ private:
     float Px(float units) const { return units * k; }
     float TextScale(const Node& node) const { return std::abs(node.WorldScale().y); }
 
+    // What can show: the screen, narrowed by the scroll views around the node being drawn (canvas
+    // units). Parts entirely outside it are not handed to the renderer: besides the work saved, the
+    // software renderer must not get geometry far outside its surface.
+    std::vector<Rect> clips;
+    bool Visible(const Rect& r) const { return clips.empty() || clips.back().Overlaps(r); }
+    // A box much larger than what can show (a long page's card) is cut down to the view, with a
+    // margin that keeps its visible corners round: the software renderer crashes on triangles of
+    // tens of thousands of pixels.
+    void ClampToView(ImVec2& a, ImVec2& b, float margin) const {
+        if (clips.empty()) {
+            return;
+        }
+        auto [va, vb] = PixelRect(clips.back());
+        a.x = std::max(a.x, va.x - margin);
+        a.y = std::max(a.y, va.y - margin);
+        b.x = std::min(b.x, vb.x + margin);
+        b.y = std::min(b.y, vb.y + margin);
+    }
+
     const Runtime* runtime = nullptr;
     const Theme* theme = nullptr;
     float k = 1;
@@ -293,6 +312,7 @@ void TreeRenderer::Impl::Draw(const Runtime& rt) {
     ImGui::NewFrame();
     dl = ImGui::GetBackgroundDrawList();
     dl->Flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AntiAliasedLinesUseTex;
+    clips.assign(1, canvas.WorldRect());
 
     for (const auto& child : canvas.Children()) {
         if (child.get() != &canvas.Overlay()) {
@@ -320,10 +340,17 @@ void TreeRenderer::Impl::DrawNode(const Node& node, float alpha) {
     if (auto* selectable = dynamic_cast<const Selectable*>(&node); selectable && !selectable->interactable) {
         alpha *= 0.45f;
     }
-    switch (node.Kind()) {
+    // Children may lie outside their parent (a plot's points): only the node's own drawing is
+    // skipped when it cannot show.
+    bool own = Visible(r) || node.Kind() == NodeKind::Text;
+    switch (own ? node.Kind() : NodeKind::Panel) {
     case NodeKind::Panel:
     case NodeKind::Button:
-    case NodeKind::ScrollView: DrawBox(node, r, alpha); break;
+    case NodeKind::ScrollView:
+        if (own) {
+            DrawBox(node, r, alpha);
+        }
+        break;
     case NodeKind::Text: DrawText(static_cast<const TextLabel&>(node), r, alpha); break;
     case NodeKind::Toggle:
         DrawBox(node, r, alpha);
@@ -344,19 +371,24 @@ void TreeRenderer::Impl::DrawNode(const Node& node, float alpha) {
     if (clips) {
         auto [a, b] = PixelRect(r);
         dl->PushClipRect(a, b, true);
+        this->clips.push_back(this->clips.back().Intersect(r));
     }
     for (const auto& child : node.Children()) {
         DrawNode(*child, alpha);
     }
     if (clips) {
+        this->clips.pop_back();
         dl->PopClipRect();
-        DrawScrollBar(static_cast<const ScrollView&>(node), r, alpha);
+        if (own) {
+            DrawScrollBar(static_cast<const ScrollView&>(node), r, alpha);
+        }
     }
 }
 
 void TreeRenderer::Impl::DrawBox(const Node& node, const Rect& r, float alpha) {
     auto [a, b] = PixelRect(r);
     float radius = Px(node.cornerRadius * std::abs(node.WorldScale().x));
+    ClampToView(a, b, radius + Px(node.outlineWidth) + 4);
     if (node.color.a > 0) {
         dl->AddRectFilled(a, b, ToImColor(node.color, alpha), radius);
     }
@@ -406,6 +438,10 @@ void TreeRenderer::Impl::DrawText(const TextLabel& label, const Rect& r, float a
                                                     : r.x + (r.width - w) / 2;
         // The glyphs sit in the middle of their line box.
         float y = top - (lineHeight - fs) / 2;
+        if (!Visible({x, top - lineHeight, w, lineHeight})) {
+            top -= lineHeight;
+            continue;
+        }
         DrawLine(std::string_view(label.text).substr(line.begin, line.end - line.begin), fs, label.weight, {x, y},
                  label.color, alpha);
         top -= lineHeight;
@@ -558,6 +594,7 @@ void TreeRenderer::Impl::DrawImage(const Image& image, const Rect& r, float alph
         return;
     }
     auto [a, b] = PixelRect(r);
+    ClampToView(a, b, Px(image.cornerRadius) + 4);
     // Hairlines (a curve's point bars, grid lines) are drawn at least two pixels wide and high,
     // centred: thinner, a stroke falls between pixel centres in places and breaks up into dots.
     constexpr float hairline = 2;
