@@ -97,10 +97,13 @@ WelcomeScreen::WelcomeScreen(Node& node) : Slide(node) {
     versionButton->size.y = t.captionSize * 2;
     version = versionButton->Label();
     Widgets::Style(*version, TextStyle::Caption);
+    // A quiet line of text: no hover or press shading.
     if (auto* imagizer = versionButton->GetComponent<Helpers::ButtonImagizer>()) {
-        imagizer->hoverColor = imagizer->pressedColor = version->color;
+        imagizer->Remember();
         imagizer->hover = imagizer->pressed = nullptr;
     }
+    versionButton->Child("Hover")->Destroy();
+    versionButton->Child("Pressed")->Destroy();
     node.AddComponent<Helpers::VersionDisplay>(*version);
 }
 
