@@ -139,10 +139,14 @@ void WelcomeScreen::ArrangeButtons() {
     }
 }
 
-void WelcomeScreen::OnSlideIn() {
-    LANTERNFIG_TRACE();
+void WelcomeScreen::Start() {
+    // The picture of a measured response and its correction, drawn once.
     curve->Draw(0, DemoResponse(false));
     curve->Draw(1, DemoResponse(true));
+}
+
+void WelcomeScreen::OnSlideIn() {
+    LANTERNFIG_TRACE();
 }
 
 void WelcomeScreen::OnSlideOut() {
