@@ -180,3 +180,45 @@ TEST(Png, WrittenFilesAreRealPngAndFailuresAreErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// The welcome screen as it will be once every screen it opens exists: every choice fits, no word
+// is cut, and the picture above does not run into the buttons.
+TEST(WelcomeWithEveryChoice, FitsAtEverySize) {
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 2400}, std::pair{1600, 900}, std::pair{720, 1280}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        UITest::Isolation isolation;
+        Platform::Headless::HeadlessBackend::Options options;
+        options.width = w;
+        options.height = h;
+        Platform::Headless::HeadlessBackend app(options);
+        Lanternfig::UI::Scene scene(app.GetRuntime());
+        auto& welcome = *scene.welcomeScreen;
+        for (Button* b : {welcome.newMeasurement, welcome.loadMeasurement, welcome.analyzer, welcome.microphoneCheck,
+                          welcome.account, welcome.settings}) {
+            b->SetActive(true);
+        }
+        welcome.ArrangeButtons();
+        app.Steps(3);
+        for (Button* b : {welcome.newMeasurement, welcome.loadMeasurement, welcome.analyzer, welcome.microphoneCheck,
+                          welcome.account, welcome.settings}) {
+            TextLabel& label = *b->Label();
+            ASSERT_FALSE(label.Lines().empty());
+            EXPECT_LE(label.Lines().size(), 2u) << label.text;
+            for (const TextLine& line : label.Lines()) {
+                // A line ends at the end of the text or before a space: words stay whole.
+                EXPECT_TRUE(line.end == label.text.size() || label.text[line.end] == ' ') << label.text;
+                EXPECT_LE(line.width, label.size.x + 0.5f) << label.text;
+            }
+        }
+        Rect graph = app.Canvas().Find("WelcomeScreen//Graph")->WorldRect();
+        Rect actions = app.Canvas().Find("WelcomeScreen//Actions")->WorldRect();
+        EXPECT_GE(graph.y, actions.Top() + 8) << "the picture keeps its distance from the buttons";
+        Rect canvas = app.Canvas().WorldRect();
+        EXPECT_LE(app.Canvas().Find("WelcomeScreen//Logo")->WorldRect().Top(), canvas.Top());
+        EXPECT_GE(app.Canvas().Find("WelcomeScreen//VersionButton")->WorldRect().y, canvas.y);
+    }
+}
+
+} // namespace
