@@ -294,8 +294,8 @@ TEST(TargetCurveGeneratorTest, GlobalFilterTakesTheChannelToTheRoomAverage) {
     EXPECT_NEAR(MeanGain(filter, 500, 1000), 0, 1e-9);
 }
 
-// The LFE follows the room average made non-rising up to 120 Hz, from the MLP's roll-off (where it
-// stops lying under the regression line over 50-100 Hz) up to 120 Hz.
+// The LFE follows the room average made non-rising up to 120 Hz, from the subwoofer's roll-off
+// (where the MLP comes within 10 dB of its mean level over 50-100 Hz) up to 120 Hz.
 TEST(TargetCurveGeneratorTest, LFEFilterFollowsTheNonRisingRoomAverage) {
     auto mlp = [](double f) {
         if (f < 35) {
@@ -317,8 +317,10 @@ TEST(TargetCurveGeneratorTest, LFEFilterFollowsTheNonRisingRoomAverage) {
         SCOPED_TRACE(c.what);
         Equalizer filter = lfe.GetLFEFilter(OnGrid(c.average));
         ASSERT_FALSE(filter.Bands().empty());
-        EXPECT_GE(filter.StartFrequency(), 34.8);
-        EXPECT_LE(filter.StartFrequency(), 35.5);
+        // 80 - 24 log2(35 / f) = 70 at f = 35 / 2^(10/24) = 26.22 Hz; the grid's bands lie 1/187
+        // octave apart.
+        EXPECT_GE(filter.StartFrequency(), 26.2);
+        EXPECT_LE(filter.StartFrequency(), 26.4);
         EXPECT_GE(filter.EndFrequency(), 119);
         EXPECT_LT(filter.EndFrequency(), 120);
         EXPECT_NEAR(MeanGain(filter, 50, 100), 0, 1e-9);
