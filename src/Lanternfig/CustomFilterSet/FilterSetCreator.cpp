@@ -12,6 +12,7 @@
 #include "Vorlen/Format/FilterSet/MultibandPEQFilterSet.h"
 #include "Vorlen/Format/FilterSet/StormAudioFilterSet.h"
 #include "Vorlen/Format/FilterSet/AUNBandEQ.h"
+#include "Vorlen/Roomcal/Equalization/BoostLimiter.h"
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 
 #include <algorithm>
@@ -108,6 +109,33 @@ std::unique_ptr<MultibandPEQFilterSet> TrinnovSet(int channels) {
     return set;
 }
 
+// The band over which a fitted set's summed response is kept within the boost its correction
+// allows: the working grid's (wider than any correction curve), so that no boost escapes past the
+// ends of a curve either.
+constexpr double WatchedFrom = 10;
+constexpr double WatchedTo = 20000;
+
+// The largest boost a correction curve asks for (0 dB for a curve that only cuts): post-processing
+// has already capped the curve at the allowed boost, so a set that stays within this stays within
+// the allowed boost too.
+double LargestBoost(const Equalizer& curve) {
+    double largest = 0;
+    for (const auto& band : curve.Bands()) {
+        largest = std::max(largest, band.Gain);
+    }
+    return largest;
+}
+
+// Lowers the fitted filters' boosts until their summed response, as the set's target realises the
+// filters, stays within the curve's largest boost (BoostLimiter); a fit within it is kept as it is.
+void LimitSummedBoost(std::vector<Vorlen::Filters::PeakingEQ>& filters, const IIRFilterSet& set, const Equalizer& curve,
+                      double gainPrecision, double minGain) {
+    using Vorlen::Roomcal::Equalization::BoostLimiter;
+    BoostLimiter(WatchedFrom, WatchedTo,
+                 set.WritesCoefficients() ? BoostLimiter::Realisation::Coefficients : BoostLimiter::Realisation::Design)
+        .Apply(filters, LargestBoost(curve), gainPrecision, minGain);
+}
+
 // The peaking filters of a free-band IIR set for one channel's curve.
 Vorlen::Format::FilterSet::SharedBiquadFilters FitPeakingFilters(const IIRFilterSet& set,
                                                                  const PeakingEqualizer* generic,
@@ -146,6 +174,7 @@ Vorlen::Format::FilterSet::SharedBiquadFilters FitPeakingFilters(const IIRFilter
             }
         }
     }
+    LimitSummedBoost(filters, set, filter, p.GainPrecision, p.MinGain);
     std::stable_sort(filters.begin(), filters.end(),
                      [](const auto& a, const auto& b) { return a.CenterFreq() < b.CenterFreq(); });
     return Vorlen::Format::FilterSet::MakeFilterList(std::move(filters));
@@ -297,8 +326,11 @@ void FilterSetCreator::ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualiz
                                       Equalizer filter, const std::optional<std::string>& chName) {
     if (auto* multiband = dynamic_cast<MultibandPEQFilterSet*>(&filterSet)) {
         bool lfe = multiband->GetChannel(channel).reference == ReferenceChannel::ScreenLFE;
-        multiband->SetupChannel(channel, Vorlen::Format::FilterSet::MakeFilterList(multiband->CalculateFilters(filter, lfe)),
-                                0, 0, false, chName);
+        std::vector<Vorlen::Filters::PeakingEQ> bands = multiband->CalculateFilters(filter, lfe);
+        // Neighbouring fixed bands overlap and add up where the correction is held at its cap.
+        LimitSummedBoost(bands, *multiband, filter, multiband->GainPrecision(), multiband->MinGain());
+        multiband->SetupChannel(channel, Vorlen::Format::FilterSet::MakeFilterList(std::move(bands)), 0, 0, false,
+                                chName);
         return;
     }
     if (auto* fir = dynamic_cast<Vorlen::Format::FilterSet::FIRFilterSet*>(&filterSet)) {

@@ -96,8 +96,10 @@ public:
 
     // Converts `filter` into the form of the set and stores it in channel `channel` under
     // `chName`, by the set's family: fixed bands, FIR impulse, fitted peaking filters, or the curve
-    // itself reduced in band count (in place: the curve passed is the one stored). Any other
-    // family raises NotImplementedError.
+    // itself reduced in band count (in place: the curve passed is the one stored). Fixed bands
+    // and fitted filters are then kept within the largest boost of `filter` in their summed
+    // response as the target realises it (Vorlen::Roomcal::Equalization::BoostLimiter, over
+    // 10 Hz - 20 kHz). Any other family raises NotImplementedError.
     static void ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualizer* generic, int channel, Equalizer filter,
                                const std::optional<std::string>& chName);
 
