@@ -83,6 +83,16 @@ void ForEachChannel(int count, bool parallel, int workers, Work&& work) {
     }
 }
 
+// Whether the target receives correction filters (not target curves, nor the analysis curves).
+bool IsCorrection(const TargetDevice& target) {
+    switch (target.lfTarget) {
+    case LanternfigTarget::MeasurementData:
+    case LanternfigTarget::SpeakerResponse:
+    case LanternfigTarget::LFM: return false;
+    default: return !target.selfCalibrating;
+    }
+}
+
 void Raise(const ChannelAction& action, int channel, int channels) {
     if (action) {
         action(channel, channels);
@@ -274,6 +284,13 @@ std::unique_ptr<FilterSetCreator::FilterSet> FilterSetCreator::Prepare(const Tar
                 Models::Layout::GetDisplayName(roomCurves[static_cast<std::size_t>(i)].Channel(), i, target, language);
             ApplyChannelEQ(*set, generic, i, std::move(filters[static_cast<std::size_t>(i)]), name);
         });
+    }
+    lastHeadroom.reset();
+    if (IsCorrection(target)) {
+        lastHeadroom = Vorlen::Format::FilterSet::Headroom::Measure(*set);
+        if (writeHeadroom) {
+            lastHeadroom->written = Vorlen::Format::FilterSet::Headroom::Write(*set, lastHeadroom->Needed());
+        }
     }
     if (OnFinalizing) {
         OnFinalizing();

@@ -12,6 +12,7 @@
 #include "Lanternfig/TargetCurveGenerator.h"
 #include "Lanternfig/TargetDevice.h"
 #include "Vorlen/Format/FilterSet/FilterSet.h"
+#include "Vorlen/Format/FilterSet/Headroom.h"
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 #include "Vorlen/Roomcal/Equalization/PeakingEqualizer.h"
 
@@ -62,6 +63,17 @@ public:
     // Raised when every channel is in the set, before it is written; may be empty.
     std::function<void()> OnFinalizing;
 
+    // Whether Prepare writes the headroom a correction needs into the formats that have a place
+    // for it (Vorlen::Format::FilterSet::Headroom: the same level of minus the headroom on every
+    // channel). Off by default: the files are then as their formats specify them.
+    bool WriteHeadroom() const { return writeHeadroom; }
+    void SetWriteHeadroom(bool value) { writeHeadroom = value; }
+    // The headroom of the correction the last Prepare made, per channel and overall, whether or
+    // not it was written; absent before the first Prepare and after one for a self-calibrating or
+    // an analysis target (their curves are not corrections). Read it once the export is done, on
+    // the thread that waited for it.
+    const std::optional<Vorlen::Format::FilterSet::HeadroomReport>& LastHeadroom() const { return lastHeadroom; }
+
     // Prepare, then the set's summary text; a target whose set is not an IIR set raises
     // InvalidOperationError (after preparing).
     std::string Export(const TargetDevice& target, FilterGenerationMode mode, double allowedPeak,
@@ -106,6 +118,8 @@ public:
 private:
     std::span<const TargetCurveGenerator> roomCurves;
     std::vector<TargetDevice> targets;
+    bool writeHeadroom = false;
+    std::optional<Vorlen::Format::FilterSet::HeadroomReport> lastHeadroom;
 };
 
 } // namespace Lanternfig::CustomFilterSet

@@ -22,7 +22,7 @@ bool EqualizerChannelData::operator==(const EqualizerChannelData& other) const {
 }
 
 bool FIRChannelData::operator==(const FIRChannelData& other) const {
-    return filter == other.filter && delaySamples == other.delaySamples;
+    return filter == other.filter && delaySamples == other.delaySamples && gain == other.gain;
 }
 
 } // namespace Vorlen::Format::FilterSet
