@@ -234,9 +234,6 @@ void TargetCurveGenerator::PostProcessFilter(Equalizer& curve, double maxBoost) 
         referenceEnd = 10000;
     }
     curve.Normalize(referenceStart, referenceEnd);
-    if (IsLFE()) {
-        ReturnToUnityOutside(curve);
-    }
     // A boost at the lowest band would be held flat below it, down to DC: fade it out instead. The
     // limits can leave no band at all, and then there is nothing to fade.
     if (!curve.Bands().empty() && curve.Bands().front().Gain > 0) {
@@ -244,6 +241,10 @@ void TargetCurveGenerator::PostProcessFilter(Equalizer& curve, double maxBoost) 
     }
     curve.LimitPeaks(maxBoost, 0, 1000);
     curve.LimitPeaks(std::min(maxBoost, 3.0), 1000, 24000);
+    // After the caps, so that the fades start from the gains the correction keeps.
+    if (IsLFE()) {
+        ReturnToUnityOutside(curve);
+    }
 }
 
 void TargetCurveGenerator::ReturnToUnityOutside(Equalizer& curve) const {
@@ -266,7 +267,10 @@ void TargetCurveGenerator::ReturnToUnityOutside(Equalizer& curve) const {
         }
     }
     if (added > 0) {
+        // The bands only repeat the curve's own values and 0 dB: PeakGain stays as the caps left it.
+        const double peak = curve.PeakGain();
         curve = Equalizer(std::move(bands), false);
+        curve.SetPeakGain(peak);
     }
 }
 

@@ -115,9 +115,10 @@ public:
     // min(maxBoost, 3) from 1 kHz.
     //
     // The LFE's range is 10-250 Hz. A curve that ends inside it (the LFE correction ends where the
-    // subwoofer's band does) returns to 0 dB beyond its ends: the working-grid bands of the range
-    // outside the curve are added, fading linearly from the end value to 0 dB within a fifth of
-    // the end frequency below the first band and a quarter above the last one, 0 dB beyond. Every
+    // subwoofer's band does) returns to 0 dB beyond its ends, last of all: the working-grid bands
+    // of the range outside the curve are added, fading linearly from the (capped) end value to
+    // 0 dB within a fifth of the end frequency below the first band (which a boosted first band's
+    // 0 dB band already does) and a quarter above the last one, 0 dB beyond. Every
     // form of a correction holds a curve's end values (the FIR and graphic-EQ forms down to 0 Hz
     // and up to the top), so a cut or boost left at an end would act far outside the band it was
     // meant for. A curve that covers the whole range is left as it is.
