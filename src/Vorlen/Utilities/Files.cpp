@@ -1,6 +1,7 @@
 #include "Vorlen/Utilities/Files.h"
 
 #include "Vorlen/Errors.h"
+#include "Vorlen/Utilities/Text.h"
 
 #include <atomic>
 #include <cerrno>
@@ -75,7 +76,11 @@ std::atomic<unsigned> temporaryCounter{0};
 } // namespace
 
 std::string ReadAllText(const std::filesystem::path& path) {
-    return ReadAll<std::string>(path);
+    std::string text = ReadAll<std::string>(path);
+    if (Text::WithoutByteOrderMark(text).size() != text.size()) {
+        text.erase(0, Text::Utf8ByteOrderMark.size());
+    }
+    return text;
 }
 
 std::vector<std::uint8_t> ReadAllBytes(const std::filesystem::path& path) {
