@@ -5,8 +5,9 @@
 // correction at any frequency up to the half sample rate, as the target realises it:
 // - peaking (IIR) sets: the summed response of the filters (Roomcal/Equalization/BoostLimiter's
 //   realisation: coefficients for formats that carry them, a double-precision design of each
-//   filter's settings otherwise), at BoostLimiter::PointsPerOctave log-spaced frequencies per
-//   octave from 1 Hz, and at 0 Hz and the half sample rate;
+//   filter's settings otherwise), from 0 Hz to the half sample rate: searched at 192 log-spaced
+//   frequencies per octave from 1 Hz and around every local maximum near the largest at
+//   BoostLimiter::PointsPerOctave;
 // - FIR sets: the magnitude of the taps' transform, zero-padded to twice the length;
 // - curve sets: the largest band gain (an interpolated curve held flat beyond its ends never
 //   exceeds it).
