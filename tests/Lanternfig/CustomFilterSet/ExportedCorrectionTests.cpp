@@ -28,6 +28,8 @@
 #include <cmath>
 #include <complex>
 #include <map>
+#include <memory>
+#include <optional>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -253,58 +255,93 @@ const std::vector<Room> rooms = {{"5.1", 2}};
 const std::vector<Room> rooms = {{"5.1", 1}, {"5.1", 2}, {"7.1.4", 3}};
 #endif
 
-struct Exported {
-    std::vector<TargetCurveGenerator> generators;
-    double subwooferHighPass = 0; // Hz, the simulated subwoofer's own roll-off
-    std::vector<Equalizer> curves; // the corrections, as every form receives them
-    std::vector<PeakingChannel> minidsp, apo, generic, bands31;
-    std::vector<std::vector<float>> fir;
-    std::vector<GraphicChannel> graphic;
-};
-
-Exported Export(const Room& room) {
-    Lanternfig::Language::Locale::Active();
-    Vorlen::Utilities::Culture::SetCurrent(Vorlen::Utilities::Culture::Invariant());
-    Exported e;
-    e.generators = TestSupport::ProcessedLocally(TestSupport::LayoutChannels(room.layout), room.seed);
-    for (const auto& speaker : Lanternfig::Simulation::RoomSimulator(room.seed).Simulate(TestSupport::LayoutChannels(room.layout)).Loudspeakers) {
-        if (speaker.Channel == Vorlen::Channels::ReferenceChannel::ScreenLFE) {
-            e.subwooferHighPass = speaker.HighPassFrequency;
+// The exports of one room, each made when a check first reads it (the fits are the slow part).
+class Exported {
+public:
+    explicit Exported(const Room& room)
+        : generators(TestSupport::ProcessedLocally(TestSupport::LayoutChannels(room.layout), room.seed)),
+          curves(FilterGenerationModeExtensions::GetCurves(Mode, generators, false, AllowedBoost)),
+          creator(generators, false, true) {
+        for (const auto& speaker :
+             Lanternfig::Simulation::RoomSimulator(room.seed).Simulate(TestSupport::LayoutChannels(room.layout)).Loudspeakers) {
+            if (speaker.Channel == Vorlen::Channels::ReferenceChannel::ScreenLFE) {
+                subwooferHighPass = speaker.HighPassFrequency;
+            }
         }
     }
-    e.curves = FilterGenerationModeExtensions::GetCurves(Mode, e.generators, false, AllowedBoost);
-    FilterSetCreator creator(e.generators, false, true);
-    const auto& language = Lanternfig::Language::Locale::Active();
-    auto prepare = [&](FilterSetTarget device, LanternfigTarget lf = LanternfigTarget::None,
-                       const Vorlen::Roomcal::Equalization::PeakingEqualizer* generic = nullptr, double peak = AllowedBoost) {
-        return creator.Prepare(TargetDevice(device, lf, false), Mode, peak, generic, language, true, 4);
-    };
-    e.minidsp = ReadMiniDSP(*prepare(FilterSetTarget::MiniDSP2x4HD));
-    e.apo = ReadEqualizerAPOPeaking(*prepare(FilterSetTarget::EqualizerAPO_IIR));
-    e.bands31 = DesignedFromSettings(*prepare(FilterSetTarget::Multiband31));
-    // The generic target's defaults: 10 filters, cuts to 4 dB, boosts to 2 dB in 0.5 dB steps.
-    Vorlen::Roomcal::Equalization::PeakingEqualizer settings(Equalizer(std::vector<Vorlen::Roomcal::Equalization::Band>(10), true));
-    settings.MinGain = -4;
-    settings.MaxGain = 2;
-    settings.GainPrecision = 0.5;
-    settings.StartQ = 10;
-    e.generic = DesignedFromSettings(*prepare(FilterSetTarget::Generic, LanternfigTarget::None, &settings, 2));
-    const auto camilla = prepare(FilterSetTarget::CamillaDSP);
-    const auto& fir = dynamic_cast<const Vorlen::Format::FilterSet::FIRFilterSet&>(*camilla);
-    for (int i = 0; i < fir.ChannelCount(); ++i) {
-        e.fir.push_back(*fir.GetChannel(i).filter);
-    }
-    e.graphic = ReadGraphicEQ(*prepare(FilterSetTarget::EqualizerAPO_EQ));
-    Vorlen::Utilities::Culture::ResetCurrent();
-    return e;
-}
 
-const Exported& Exports(std::size_t room) {
-    static std::map<std::size_t, Exported> done;
-    if (!done.contains(room)) {
-        done.emplace(room, Export(rooms[room]));
+    std::vector<TargetCurveGenerator> generators;
+    // The corrections, as every form receives them.
+    std::vector<Equalizer> curves;
+    // Hz, the simulated subwoofer's own roll-off.
+    double subwooferHighPass = 0;
+
+    const std::vector<PeakingChannel>& MiniDSP() {
+        return Made(minidsp, [&] { return ReadMiniDSP(*Prepare(FilterSetTarget::MiniDSP2x4HD)); });
     }
-    return done.at(room);
+    const std::vector<PeakingChannel>& EqualizerAPO() {
+        return Made(apo, [&] { return ReadEqualizerAPOPeaking(*Prepare(FilterSetTarget::EqualizerAPO_IIR)); });
+    }
+    const std::vector<PeakingChannel>& Bands31() {
+        return Made(bands31, [&] { return DesignedFromSettings(*Prepare(FilterSetTarget::Multiband31)); });
+    }
+    const std::vector<PeakingChannel>& Generic() {
+        return Made(generic, [&] {
+            // The generic target's defaults: 10 filters, cuts to 4 dB, boosts to 2 dB in 0.5 dB steps.
+            Vorlen::Roomcal::Equalization::PeakingEqualizer settings(
+                Equalizer(std::vector<Vorlen::Roomcal::Equalization::Band>(10), true));
+            settings.MinGain = -4;
+            settings.MaxGain = 2;
+            settings.GainPrecision = 0.5;
+            settings.StartQ = 10;
+            return DesignedFromSettings(*Prepare(FilterSetTarget::Generic, &settings, 2));
+        });
+    }
+    const std::vector<std::vector<float>>& FIR() {
+        return Made(fir, [&] {
+            const auto set = Prepare(FilterSetTarget::CamillaDSP);
+            std::vector<std::vector<float>> taps;
+            for (const auto& channel : set->Channels()) {
+                taps.push_back(*dynamic_cast<const Vorlen::Format::FilterSet::FIRChannelData&>(*channel).filter);
+            }
+            return taps;
+        });
+    }
+    const std::vector<GraphicChannel>& Graphic() {
+        return Made(graphic, [&] { return ReadGraphicEQ(*Prepare(FilterSetTarget::EqualizerAPO_EQ)); });
+    }
+
+private:
+    template <class T, class Make>
+    const T& Made(std::optional<T>& form, Make make) {
+        if (!form) {
+            Vorlen::Utilities::Culture::SetCurrent(Vorlen::Utilities::Culture::Invariant());
+            form = make();
+            Vorlen::Utilities::Culture::ResetCurrent();
+        }
+        return *form;
+    }
+
+    std::unique_ptr<FilterSet> Prepare(FilterSetTarget device,
+                                       const Vorlen::Roomcal::Equalization::PeakingEqualizer* generic = nullptr,
+                                       double peak = AllowedBoost) {
+        return creator.Prepare(TargetDevice(device, LanternfigTarget::None, false), Mode, peak, generic,
+                               Lanternfig::Language::Locale::Active(), true, 4);
+    }
+
+    FilterSetCreator creator;
+    std::optional<std::vector<PeakingChannel>> minidsp, apo, generic, bands31;
+    std::optional<std::vector<std::vector<float>>> fir;
+    std::optional<std::vector<GraphicChannel>> graphic;
+};
+
+Exported& Exports(std::size_t room) {
+    static std::map<std::size_t, std::unique_ptr<Exported>> made;
+    if (!made.contains(room)) {
+        Lanternfig::Language::Locale::Active();
+        made.emplace(room, std::make_unique<Exported>(rooms[room]));
+    }
+    return *made.at(room);
 }
 
 std::string Name(std::size_t room, std::size_t channel) {
@@ -337,17 +374,17 @@ std::pair<double, double> ActiveBand(const Equalizer& curve) {
 //   most 2.5e-4 in log frequency, which moves a sum at its flat peak by far less): 0.03 dB.
 TEST(ExportedCorrectionTest, PeakingSetsStayWithinTheAllowedBoost) {
     for (std::size_t r = 0; r < rooms.size(); ++r) {
-        const Exported& e = Exports(r);
+        Exported& e = Exports(r);
         struct Form {
             const char* what;
             const std::vector<PeakingChannel>& channels;
             double allowed, tolerance;
         };
         const Form forms[] = {
-            {"miniDSP 2x4 HD", e.minidsp, AllowedBoost, 0.015},
-            {"31-band", e.bands31, AllowedBoost, 0.015},
-            {"generic", e.generic, 2, 0.015},
-            {"Equalizer APO", e.apo, AllowedBoost, 0.03},
+            {"miniDSP 2x4 HD", e.MiniDSP(), AllowedBoost, 0.015},
+            {"31-band", e.Bands31(), AllowedBoost, 0.015},
+            {"generic", e.Generic(), 2, 0.015},
+            {"Equalizer APO", e.EqualizerAPO(), AllowedBoost, 0.03},
         };
         for (const Form& form : forms) {
             for (std::size_t i = 0; i < form.channels.size(); ++i) {
@@ -364,8 +401,8 @@ TEST(ExportedCorrectionTest, PeakingSetsStayWithinTheAllowedBoost) {
             }
         }
         // The curve forms hold the correction itself, capped by post-processing.
-        for (std::size_t i = 0; i < e.graphic.size(); ++i) {
-            for (const auto& [f, gain] : e.graphic[i].bands) {
+        for (std::size_t i = 0; i < e.Graphic().size(); ++i) {
+            for (const auto& [f, gain] : e.Graphic()[i].bands) {
                 EXPECT_LE(gain, AllowedBoost) << "graphic EQ, " << Name(r, i) << " at " << f << " Hz";
             }
         }
@@ -384,12 +421,12 @@ TEST(ExportedCorrectionTest, PeakingSetsStayWithinTheAllowedBoost) {
 // peaking and FIR forms of a subwoofer differed by 1.5-4.6 dB RMS).
 TEST(ExportedCorrectionTest, FormsOfOneCorrectionAgree) {
     for (std::size_t r = 0; r < rooms.size(); ++r) {
-        const Exported& e = Exports(r);
+        Exported& e = Exports(r);
         for (std::size_t i = 0; i < e.curves.size(); ++i) {
             const bool lfe = e.generators[i].IsLFE();
             const Equalizer& curve = e.curves[i];
             const auto [from, to] = lfe ? ActiveBand(curve) : std::pair(curve.StartFrequency(), curve.EndFrequency());
-            const GraphicChannel& graphic = e.graphic[i];
+            const GraphicChannel& graphic = e.Graphic()[i];
             double firWorst = 0, firAt = 0, sumMiniDSP = 0, sumAPO = 0;
             int count = 0;
             for (const auto& [f, gain] : graphic.bands) {
@@ -397,13 +434,13 @@ TEST(ExportedCorrectionTest, FormsOfOneCorrectionAgree) {
                     continue;
                 }
                 EXPECT_NEAR(gain, curve[f], 1e-9) << Name(r, i) << " at " << f << " Hz";
-                const double fir = ImpulseDecibels(e.fir[i], f, 48000);
+                const double fir = ImpulseDecibels(e.FIR()[i], f, 48000);
                 if (std::abs(fir - gain) > std::abs(firWorst)) {
                     firWorst = fir - gain;
                     firAt = f;
                 }
-                sumMiniDSP += std::pow(e.minidsp[i].Decibels(f) - gain, 2);
-                sumAPO += std::pow(e.apo[i].Decibels(f) - gain, 2);
+                sumMiniDSP += std::pow(e.MiniDSP()[i].Decibels(f) - gain, 2);
+                sumAPO += std::pow(e.EqualizerAPO()[i].Decibels(f) - gain, 2);
                 ++count;
             }
             ASSERT_GT(count, 10) << Name(r, i);
@@ -424,7 +461,7 @@ TEST(ExportedCorrectionTest, FormsOfOneCorrectionAgree) {
 // twice the FIR's 0.1 dB (measured 0.01-0.07 dB).
 TEST(ExportedCorrectionTest, LFECoversTheSubwoofersBandAndNothingElse) {
     for (std::size_t r = 0; r < rooms.size(); ++r) {
-        const Exported& e = Exports(r);
+        Exported& e = Exports(r);
         const auto lfe = std::find_if(e.generators.begin(), e.generators.end(), [](const auto& g) { return g.IsLFE(); });
         ASSERT_NE(lfe, e.generators.end());
         const std::size_t i = static_cast<std::size_t>(lfe - e.generators.begin());
@@ -449,8 +486,8 @@ TEST(ExportedCorrectionTest, LFECoversTheSubwoofersBandAndNothingElse) {
             if (f >= 0.75 * first && f <= 1.3 * last) {
                 continue;
             }
-            EXPECT_EQ(e.graphic[i].Decibels(f), 0) << "graphic EQ at " << f << " Hz";
-            EXPECT_NEAR(ImpulseDecibels(e.fir[i], f, 48000), 0, 0.05) << "FIR at " << f << " Hz";
+            EXPECT_EQ(e.Graphic()[i].Decibels(f), 0) << "graphic EQ at " << f << " Hz";
+            EXPECT_NEAR(ImpulseDecibels(e.FIR()[i], f, 48000), 0, 0.05) << "FIR at " << f << " Hz";
         }
 
         Equalizer target = TargetCurveGeneratorExtensions::GetRoomAverage(e.generators);
@@ -462,7 +499,7 @@ TEST(ExportedCorrectionTest, LFECoversTheSubwoofersBandAndNothingElse) {
             if (f < first || f > 120 || band.Gain >= AllowedBoost - 0.1) {
                 continue;
             }
-            const double deviation = mlp[f] + ImpulseDecibels(e.fir[i], f, 48000) - target[f];
+            const double deviation = mlp[f] + ImpulseDecibels(e.FIR()[i], f, 48000) - target[f];
             lowest = std::min(lowest, deviation);
             highest = std::max(highest, deviation);
         }
