@@ -121,7 +121,9 @@ public:
     // 0 dB band already does) and a quarter above the last one, 0 dB beyond. Every
     // form of a correction holds a curve's end values (the FIR and graphic-EQ forms down to 0 Hz
     // and up to the top), so a cut or boost left at an end would act far outside the band it was
-    // meant for. A curve that covers the whole range is left as it is.
+    // meant for. A curve that covers the whole range is left as it is, and the fades stop at the
+    // range's ends (a curve that starts below 12.5 Hz or ends above 200 Hz keeps what its fade
+    // reaches there).
     void PostProcessFilter(Equalizer& filter, double maxBoost) const;
 
     // The in-room directivity index exported with the loudspeaker responses: a flat -20 dB curve

@@ -14,7 +14,7 @@
 // The headroom needed is the largest peak gain when it is a boost, rounded up to Step; the same
 // level goes on every channel, so the balance between the loudspeakers stays as measured.
 //
-// Writing it is an opt-in (the specified files carry no level): Equalizer APO (peaking, graphic
+// Writing it is an opt-in (by default the files carry no level): Equalizer APO (peaking, graphic
 // EQ and convolution configurations) gets "Preamp:" lines, CamillaDSP a Gain filter at the head
 // of each channel's pipeline, and the plain convolution WAVE files scaled samples. Other formats
 // have no place for a level that applies before the correction.
