@@ -1,5 +1,6 @@
 #include "Platform/Audio/SimulatedRoomMicrophone.h"
 
+#include "Lanternfig/Simulation/RandomStream.h"
 #include "Platform/Audio/SimulatedRoomAudio.h"
 
 #include <algorithm>
@@ -87,7 +88,12 @@ void SimulatedRoomMicrophone::Poll() {
         building = wanted;
         auto room = simulator;
         Subject subject = wanted;
-        std::uint64_t seed = noiseSeed;
+        // Each loudspeaker and position hears noise of its own, as successive captures of a real
+        // measurement do.
+        const auto channel = static_cast<std::uint32_t>(subject.Channels[static_cast<std::size_t>(subject.Position)]);
+        const std::uint64_t key = (static_cast<std::uint64_t>(channel) << 32) |
+                                  (static_cast<std::uint64_t>(subject.Position) << 1) | (subject.NearField ? 1u : 0u);
+        const std::uint64_t seed = Lanternfig::Simulation::RandomStream::Derive(noiseSeed, key);
         result = std::async(std::launch::async, [room, subject, seed] {
             return std::make_shared<const std::vector<float>>(SimulatedRoomAudio::Build(
                 *room, subject.Channels, subject.Position, subject.NearField, subject.SampleRate, seed));
