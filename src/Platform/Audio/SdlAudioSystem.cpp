@@ -18,7 +18,7 @@ std::weak_ptr<SdlAudioSystem>& Instance() {
 }
 
 // How long the last release waits for queued closes before it leaves SDL's audio running.
-constexpr auto shutdownWait = std::chrono::seconds(2);
+constexpr auto shutdownWait = std::chrono::seconds(1);
 
 } // namespace
 
