@@ -54,6 +54,9 @@ constexpr float startFrequency = 10.0f;
 ArgumentParser Parser() {
     ArgumentParser parser(std::string("lanternfig ") + name, summary);
     parser.Description(
+        "  lanternfig measure --layout NAME --recordings DIR [--calibration FILE] -o OUT.lfm\n"
+        "  lanternfig measure --layout NAME --list-files\n"
+        "\n"
         "Reads one recording per capture of the measurement run from the folder given with --recordings and\n"
         "writes the measurement the run would have stored, so that a capture taken with a recorder, or elsewhere,\n"
         "can be used with every export. Each recording is played through the application's own capture path (the\n"

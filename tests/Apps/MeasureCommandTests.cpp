@@ -186,6 +186,18 @@ TEST_F(MeasureCommand, TheCalibrationInForceIsSubtractedAndMarked) {
         EXPECT_NEAR(b.Bands()[i].Gain, a.Bands()[i].Gain - 1.0, 1e-4);
     }
 
+    // Without --calibration, the calibration the application stores is the one in force.
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "cal.txt") << "ACM-1\n20 1\n20000 1\n";
+    ProcessResult stored = Lanternfig({"measure", "--layout", "Stereo", "--recordings", recordings.string(), "-o",
+                                       (dir / "stored.lfm").string()});
+    ASSERT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_NE(stored.out.find("(the stored calibration \"ACM-1\")"), std::string::npos) << stored.out;
+    const auto withStored = Read(dir / "stored.lfm");
+    ASSERT_EQ(withStored.size(), 2u);
+    EXPECT_TRUE(withStored[0].Calibrated());
+    EXPECT_EQ(withStored[1].MainListeningPoint()->Bands(), b.Bands());
+
     ProcessResult both = Lanternfig({"measure", "--layout", "Stereo", "--recordings", recordings.string(), "--calibration",
                                      Calibration("c.txt", 0).string(), "--uncalibrated", "-o", (dir / "x.lfm").string()});
     EXPECT_EQ(both.exitCode, 2);
