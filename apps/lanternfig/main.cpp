@@ -1,5 +1,5 @@
 // lanternfig: room correction for home-theatre and stereo loudspeaker systems. With a subcommand it
-// works from the command line; with no arguments it will start the graphical application.
+// works from the command line; with no arguments it opens the application's window.
 #include "CommandRegistry.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
 
@@ -29,7 +29,8 @@ std::string TopLevelHelp() {
     for (const Command* command : CommandRegistry::All()) {
         help += "  " + command->name + std::string(width + 3 - command->name.size(), ' ') + command->summary + "\n";
     }
-    help += std::string("\nRun '") + program + " COMMAND --help' for the options of a command.\n";
+    help += std::string("\nWithout a command ") + program + " opens the application's window.\n";
+    help += std::string("Run '") + program + " COMMAND --help' for the options of a command.\n";
     return help;
 }
 
@@ -60,12 +61,8 @@ int Fail(const std::string& who, const std::string& message, int code) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) {
-        std::cout << TopLevelHelp();
-        std::cerr << program << ": the graphical application is not part of this build yet; use one of the commands above.\n";
-        return 1;
-    }
-    const std::string& first = arguments.front();
+    // No command: the application's window.
+    const std::string& first = arguments.empty() ? std::string("gui") : arguments.front();
     if (first == "--help" || first == "-h") {
         std::cout << TopLevelHelp();
         return 0;
@@ -84,7 +81,9 @@ int Run(const std::vector<std::string>& arguments) {
     std::string who = std::string(program) + " " + command->name;
     Console console{std::cout, std::cerr};
     try {
-        return command->run(std::vector<std::string>(arguments.begin() + 1, arguments.end()), console);
+        return command->run(arguments.empty() ? std::vector<std::string>()
+                                              : std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+                            console);
     } catch (const UsageError& error) {
         return Fail(who, std::string(error.what()) + " (see '" + who + " --help')", 2);
     } catch (const std::bad_alloc&) {

@@ -184,11 +184,18 @@ TEST_F(LanternfigCommand, EveryCommandHasItsOwnHelp) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, std::string("lanternfig ") + LANTERNFIG_VERSION + "\n");
 
-    // Without arguments the graphical application would start; this build says it has none.
-    ProcessResult bare = Lanternfig({});
-    EXPECT_EQ(bare.exitCode, 1);
-    EXPECT_EQ(bare.out, top.out);
-    EXPECT_NE(OneLine(bare.err).find("graphical application is not part of this build"), std::string::npos);
+    // Without arguments (or with "gui") the window opens; without a display that is one line and a
+    // failure, at once.
+    const TestSupport::Environment noDisplay = {
+        {"LANTERNFIG_DATA_DIR", (dir / "data").string()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+    for (const auto& argv : {std::vector<std::string>{LANTERNFIG_EXECUTABLE}, std::vector<std::string>{LANTERNFIG_EXECUTABLE, "gui"}}) {
+        SCOPED_TRACE(argv.size());
+        ProcessResult bare = TestSupport::RunProcess(argv, noDisplay);
+        EXPECT_EQ(bare.exitCode, 1);
+        EXPECT_EQ(bare.out, "");
+        EXPECT_EQ(OneLine(bare.err), "lanternfig gui: cannot open the window: no display is available (neither DISPLAY nor "
+                                     "WAYLAND_DISPLAY is set).");
+    }
 }
 
 TEST_F(LanternfigCommand, ErrorsAreOneSentenceOnStandardErrorWithTheirExitCode) {

@@ -1,0 +1,77 @@
+// lanternfig gui (and lanternfig without arguments): the application in a window.
+#include "CommandRegistry.h"
+#include "lanternfig/CommandLine/ArgumentParser.h"
+#include "Lanternfig/Persistence/DataDirectory.h"
+#include "Lanternfig/Persistence/ErrorHandling.h"
+#include "Lanternfig/UI/Scene.h"
+#include "Platform/FilePreferenceStore.h"
+#include "Platform/Runtime.h"
+#include "Platform/Sdl/FontLibrary.h"
+#include "Platform/Sdl/WindowBackend.h"
+#include "Platform/Services.h"
+
+#include <iostream>
+
+namespace Lanternfig::App {
+
+namespace {
+
+using CommandLine::ArgumentParser;
+
+constexpr const char* name = "gui";
+constexpr const char* summary = "Open the application's window (the same as no command).";
+
+ArgumentParser Parser() {
+    ArgumentParser parser(std::string("lanternfig ") + name, summary);
+    parser.Description(
+        "Opens the window with the welcome screen. Settings are kept in the data folder\n"
+        "($XDG_DATA_HOME/lanternfig, or LANTERNFIG_DATA_DIR). Needs a display (X11 or Wayland).");
+    parser.Option("size", "WxH", "The window's size in points (default: a portrait window that fits the screen).");
+    return parser;
+}
+
+int Run(const std::vector<std::string>& arguments, Console& console) {
+    ArgumentParser parser = Parser();
+    CommandLine::Arguments given = parser.Parse(arguments);
+    if (given.HelpRequested()) {
+        console.out << parser.Help();
+        return 0;
+    }
+    Platform::Sdl::WindowBackend::Options options;
+    if (std::optional<std::string> size = given.Value("size")) {
+        std::size_t x = size->find_first_of("xX");
+        int w = 0, h = 0;
+        try {
+            w = x == std::string::npos ? 0 : std::stoi(size->substr(0, x));
+            h = x == std::string::npos ? 0 : std::stoi(size->substr(x + 1));
+        } catch (const std::exception&) {
+        }
+        if (w < 64 || h < 64 || w > 8192 || h > 8192) {
+            throw CommandLine::UsageError("--size '" + *size + "' is not WIDTHxHEIGHT with each between 64 and 8192");
+        }
+        options.width = w;
+        options.height = h;
+    }
+
+    auto preferences = std::make_shared<Platform::FilePreferenceStore>(Persistence::DataDirectory::Path());
+    Platform::Services::SetPreferences(preferences);
+
+    Platform::Runtime runtime(LANTERNFIG_VERSION);
+    runtime.SetExceptionHandler([](std::exception_ptr e) { Persistence::ErrorHandling::DumpException(e); });
+    std::unique_ptr<Platform::Sdl::WindowBackend> window;
+    try {
+        auto fonts = std::make_shared<Platform::Sdl::FontLibrary>();
+        window = std::make_unique<Platform::Sdl::WindowBackend>(runtime, fonts, options);
+    } catch (const Platform::Sdl::BackendUnavailable& e) {
+        throw CommandFailure(std::string("cannot open the window: ") + e.what());
+    }
+    UI::Scene scene(runtime);
+    window->Run();
+    return 0;
+}
+
+const CommandRegistration registration({name, summary, &Run});
+
+} // namespace
+
+} // namespace Lanternfig::App

@@ -1,0 +1,105 @@
+// lanternfig screenshot: one screen of the application drawn offscreen into a PNG file, as it is
+// when first entered (with demonstration data where it needs some). For the documentation and for
+// checking layouts at several window sizes; needs no display.
+#include "CommandRegistry.h"
+#include "lanternfig/CommandLine/ArgumentParser.h"
+#include "Lanternfig/UI/Scene.h"
+#include "Lanternfig/UI/Slide.h"
+#include "Platform/Headless/HeadlessBackend.h"
+#include "Platform/MemoryPreferenceStore.h"
+#include "Platform/PngFile.h"
+#include "Platform/Sdl/FontLibrary.h"
+#include "Platform/Services.h"
+#include "Vorlen/Utilities/NumberText.h"
+
+#include <charconv>
+
+namespace Lanternfig::App {
+
+namespace {
+
+using CommandLine::ArgumentParser;
+using CommandLine::UsageError;
+
+constexpr const char* name = "screenshot";
+constexpr const char* summary = "Draw one screen of the application into a PNG file.";
+
+ArgumentParser Parser() {
+    ArgumentParser parser(std::string("lanternfig ") + name, summary);
+    parser.Description(
+        "Draws SCREEN (the screen's class name, such as WelcomeScreen or SettingsScreen) without a window, as\n"
+        "it looks when it is first entered, at the window size given. Settings are the defaults: the picture\n"
+        "does not depend on this computer's preferences. A name that is not a screen lists the screens.");
+    parser.Positional("SCREEN", "The screen's class name.");
+    parser.Option("output", "FILE.png", "The picture to write.", true, 'o');
+    parser.Option("size", "WxH", "Window size in pixels (default 540x960).");
+    return parser;
+}
+
+int Dimension(std::string_view text, const std::string& whole) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 64 || value > 8192) {
+        throw UsageError("--size '" + whole + "' is not WIDTHxHEIGHT with each between 64 and 8192 pixels");
+    }
+    return value;
+}
+
+int Run(const std::vector<std::string>& arguments, Console& console) {
+    ArgumentParser parser = Parser();
+    CommandLine::Arguments given = parser.Parse(arguments);
+    if (given.HelpRequested()) {
+        console.out << parser.Help();
+        return 0;
+    }
+    int width = 540, height = 960;
+    if (std::optional<std::string> size = given.Value("size")) {
+        std::size_t x = size->find_first_of("xX");
+        if (x == std::string::npos) {
+            throw UsageError("--size '" + *size + "' is not WIDTHxHEIGHT");
+        }
+        width = Dimension(std::string_view(*size).substr(0, x), *size);
+        height = Dimension(std::string_view(*size).substr(x + 1), *size);
+    }
+    const std::string& screenName = given.Get("SCREEN");
+    std::filesystem::path output = given.Get("output");
+
+    Platform::Services::SetPreferences(std::make_shared<Platform::MemoryPreferenceStore>());
+    std::unique_ptr<Platform::Headless::HeadlessBackend> app;
+    Platform::Headless::HeadlessBackend::Options options;
+    options.width = width;
+    options.height = height;
+    options.quietLog = false;
+    try {
+        app = std::make_unique<Platform::Headless::HeadlessBackend>(options);
+    } catch (const Platform::Sdl::BackendUnavailable& e) {
+        throw CommandFailure(std::string("cannot draw the screen: ") + e.what());
+    }
+    UI::Scene scene(app->GetRuntime());
+    UI::Slide* screen = scene.Screen(screenName);
+    if (!screen) {
+        std::string list;
+        for (const std::string& n : scene.ScreenNames()) {
+            list += (list.empty() ? "" : ", ") + n;
+        }
+        throw UsageError("'" + screenName + "' is not a screen (the screens: " + list + ")");
+    }
+    app->Step(1.0f / 60);
+    scene.ShowForScreenshot(*screen);
+    // A few frames: components start, the layout settles, plots follow their new size.
+    app->Steps(4, 1.0f / 60);
+    try {
+        app->Screenshot(output);
+    } catch (const Platform::Sdl::BackendUnavailable& e) {
+        throw CommandFailure(std::string("cannot draw the screen: ") + e.what());
+    }
+    console.err << "Wrote " << output.string() << " (" << Vorlen::Utilities::NumberText::Format(static_cast<std::int64_t>(width))
+                << "x" << Vorlen::Utilities::NumberText::Format(static_cast<std::int64_t>(height)) << ").\n";
+    return 0;
+}
+
+const CommandRegistration registration({name, summary, &Run});
+
+} // namespace
+
+} // namespace Lanternfig::App
