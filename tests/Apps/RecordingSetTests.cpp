@@ -24,7 +24,8 @@ std::vector<std::string> Names(const std::vector<ReferenceChannel>& channels) {
 }
 
 TEST(RecordingSet, NamesFollowTheShortNamesAndRepeatedOnesGetTheirPosition) {
-    EXPECT_EQ(Names({FrontLeft, FrontRight}), (std::vector<std::string>{"FL-nf.wav", "FL-mlp.wav", "FR-nf.wav", "FR-mlp.wav"}));
+    EXPECT_EQ(Names({FrontLeft, FrontRight}),
+              (std::vector<std::string>{"FL-nf.wav", "FL-mlp.wav", "FR-nf.wav", "FR-mlp.wav"}));
     // Unnamed channels share "U"; SideLeft and SignLanguage share "SL".
     EXPECT_EQ(Names({FrontLeft, Unknown, Unknown, ScreenLFE}),
               (std::vector<std::string>{"FL-nf.wav", "FL-mlp.wav", "U2-nf.wav", "U2-mlp.wav", "U3-nf.wav", "U3-mlp.wav",
