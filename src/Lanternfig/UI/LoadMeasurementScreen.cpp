@@ -84,6 +84,13 @@ LoadMeasurementScreen::LoadMeasurementScreen(Node& node) : Slide(node) {
                    TextStyle::Muted);
     backup = &Widgets::Button(recovery, "Backup", "Share a backup");
     backup->onClick.Add([this] { BackupRecovery(); });
+
+    openFile = &Widgets::PrimaryButton(*page.footer, "OpenFile", Language::Locale::Active().ExternalLFM());
+    openFile->onClick.Add([this] { OpenFromFile(); });
+}
+
+void LoadMeasurementScreen::PrepareDemonstration() {
+    demonstrationNames = {"Cinema 7.1.4", "Living room", "Living room (sofa)"};
 }
 
 void LoadMeasurementScreen::OnSlideIn() {
@@ -92,7 +99,14 @@ void LoadMeasurementScreen::OnSlideIn() {
     files.clear();
     files.push_back(texts.SelectMeasurement());
     std::vector<fs::path> logs;
-    for (const fs::path& file : StoredFiles()) {
+    std::vector<fs::path> stored = StoredFiles();
+    if (!demonstrationNames.empty()) {
+        stored.clear();
+        for (const std::string& name : demonstrationNames) {
+            stored.push_back(name + measurementExtension);
+        }
+    }
+    for (const fs::path& file : stored) {
         std::string name = file.filename().string();
         if (EndsWith(name, measurementExtension)) {
             files.push_back(name.substr(0, name.size() - 4));
@@ -137,14 +151,7 @@ void LoadMeasurementScreen::OnLoad(int index) {
         return;
     }
     if (index == count - 1) {
-        Platform::OpenFileRequest request;
-        request.title = "Open a measurement";
-        request.filter = {Language::Locale::Active().LFM(), {"application/octet-stream"}, {}};
-        Platform::Services::FileDialog()->PickFile(request, [this](const Platform::FileDialogResult& result) {
-            if (result.Chosen()) {
-                Import(result.path);
-            }
-        });
+        OpenFromFile();
         fileNames->SetValue(0);
         return;
     }
@@ -161,6 +168,23 @@ void LoadMeasurementScreen::OnLoad(int index) {
     } catch (const Vorlen::IOError& e) {
         Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be read: " + e.what());
     }
+}
+
+void LoadMeasurementScreen::OpenFromFile() {
+    LANTERNFIG_TRACE();
+    Platform::OpenFileRequest request;
+    request.title = "Open a measurement";
+    // Every file: a measurement keeps its data whatever it is called.
+    request.filter = {Language::Locale::Active().LFM(), {"application/octet-stream"}, {}};
+    Platform::Services::FileDialog()->PickFile(request, [this](const Platform::FileDialogResult& result) {
+        if (result.Chosen()) {
+            Import(result.path);
+        } else if (result.outcome == Platform::FileDialogOutcome::Unavailable) {
+            Tell("No file dialog is available on this desktop to choose a file.");
+        } else if (result.outcome == Platform::FileDialogOutcome::Failed) {
+            Tell("The file dialog failed: " + result.problem);
+        }
+    });
 }
 
 void LoadMeasurementScreen::Import(const fs::path& picked) {

@@ -8,7 +8,7 @@
 // measurement as "backup.lfm" and shares it, and, when trace logs lie in the data directory, asks
 // whether to send them (as "traces.zip"); the logs are removed when the screen is left.
 //
-// Node paths: "LoadMeasurementScreen//Files" (the drop-down), "//Backup", "//Back".
+// Node paths: "LoadMeasurementScreen//Files" (the drop-down), "//OpenFile", "//Backup", "//Back".
 #include "Lanternfig/UI/Slide.h"
 
 #include <filesystem>
@@ -35,6 +35,8 @@ public:
 
     Platform::UI::Dropdown* fileNames;
     Platform::UI::Button* backup;
+    // The last entry's action as a button of its own.
+    Platform::UI::Button* openFile;
     Platform::UI::Button* back;
 
     void OnSlideIn() override;
@@ -44,6 +46,10 @@ public:
     // damaged raises (Vorlen::EndOfStreamError, FormatError, IOError) and changes nothing.
     void LoadFromFile(const std::string& fileName);
     void BackupRecovery();
+    // Opens the file dialog to import a measurement (the last entry of the list).
+    void OpenFromFile();
+    // Three saved measurements in the list instead of the data directory's, for a screenshot.
+    void PrepareDemonstration() override;
 
     // The drop-down's texts, in entry order.
     const std::vector<std::string>& Files() const { return files; }
@@ -55,6 +61,7 @@ private:
     void Import(const std::filesystem::path& picked);
 
     std::vector<std::string> files;
+    std::vector<std::string> demonstrationNames;
 };
 
 } // namespace Lanternfig::UI

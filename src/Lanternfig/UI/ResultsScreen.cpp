@@ -48,9 +48,9 @@ namespace {
 constexpr float graphStart = 20;
 constexpr float graphEnd = 20000;
 // Levels from the top of the graph to its bottom, dB (the average is 0 dB at 1 kHz).
-constexpr float graphPeak = 15;
-constexpr float graphRange = 45;
-constexpr int graphMarkers = 4;
+constexpr float graphPeak = 20;
+constexpr float graphRange = 40;
+constexpr int graphMarkers = 5;
 // Frequencies labelled under the graph.
 constexpr std::pair<float, const char*> frequencyLabels[] = {{20, "20"}, {100, "100"}, {1000, "1k"}, {10000, "10k"}};
 

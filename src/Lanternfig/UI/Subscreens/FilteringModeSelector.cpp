@@ -29,8 +29,9 @@ Image& ModeButton(Panel& row, const char* name, const char* text, Button*& butto
     chosen.SetActive(false);
     if (TextLabel* label = button->Label()) {
         label->SetAsLastSibling();
-        label->fontSize = t.bodySize;
-        label->stretch.margins = Padding(t.smallGap, t.smallGap, 0, 0);
+        // Three to a row: the names stay on one line.
+        label->fontSize = t.captionSize * 1.1f;
+        label->stretch.margins = Padding(t.smallGap / 2, t.smallGap / 2, 0, 0);
     }
     return chosen;
 }
