@@ -92,11 +92,16 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
 
     auto preferences = std::make_shared<Platform::FilePreferenceStore>(Persistence::DataDirectory::Path());
     Platform::Services::SetPreferences(preferences);
-    // The desktop's keyring, file dialog and share panel. The in-app file browser joins as the
-    // dialog's fallback once its screen exists (desktop.fileDialog->SetFallback).
-    Platform::Desktop::DesktopBackends desktop = Platform::Desktop::DesktopBackends::Open();
-    desktop.Install();
 
+    Platform::Runtime runtime(LANTERNFIG_VERSION);
+    runtime.SetExceptionHandler([](std::exception_ptr e) { Persistence::ErrorHandling::DumpException(e); });
+    std::unique_ptr<Platform::Sdl::WindowBackend> window;
+    try {
+        auto fonts = std::make_shared<Platform::Sdl::FontLibrary>();
+        window = std::make_unique<Platform::Sdl::WindowBackend>(runtime, fonts, options);
+    } catch (const Platform::Sdl::BackendUnavailable& e) {
+        throw CommandFailure(std::string("cannot open the window: ") + e.what());
+    }
     // The service that computes the room curves, inside the application for this run, with an
     // account of this run (the local service makes it at the first sign-in); its database lives
     // in a folder of its own that goes with the run.
@@ -117,15 +122,10 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     UI::SceneSettings settings;
     settings.localAccount = account;
 
-    Platform::Runtime runtime(LANTERNFIG_VERSION);
-    runtime.SetExceptionHandler([](std::exception_ptr e) { Persistence::ErrorHandling::DumpException(e); });
-    std::unique_ptr<Platform::Sdl::WindowBackend> window;
-    try {
-        auto fonts = std::make_shared<Platform::Sdl::FontLibrary>();
-        window = std::make_unique<Platform::Sdl::WindowBackend>(runtime, fonts, options);
-    } catch (const Platform::Sdl::BackendUnavailable& e) {
-        throw CommandFailure(std::string("cannot open the window: ") + e.what());
-    }
+    // Once there is a window: the desktop's keyring, file dialog and share panel. The in-app file
+    // browser joins as the dialog's fallback once its screen exists (desktop.fileDialog->SetFallback).
+    Platform::Desktop::DesktopBackends desktop = Platform::Desktop::DesktopBackends::Open();
+    desktop.Install();
     UI::Scene scene(runtime, settings);
     window->Run();
     return 0;

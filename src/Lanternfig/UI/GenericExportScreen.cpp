@@ -37,7 +37,7 @@ Slider& Setting(Panel& body, const std::string& name, const std::string& title, 
     value.color = t.accent;
     value.align = TextAlign::Right;
     value.wrap = false;
-    value.size = {280, 0};
+    value.size = {200, 0};
     Widgets::Label(card, "Hint", hint, TextStyle::Muted);
     Slider& slider = Widgets::Slider(card, name, min, max, true);
     card.AddComponent<Helpers::SliderValueDisplay>(slider, format, value, decimals);

@@ -85,8 +85,20 @@ ResultsScreen::ResultsScreen(Node& node) : Slide(node) {
     back = page.back;
     back->onClick.Add([this] { OnBack(); });
 
+    // Two columns side by side in a wide window, one below the other otherwise (Arrange).
+    column = page.column;
+    columns = &page.body->Add<Panel>("Columns");
+    columns->Row(t.gap);
+    for (Panel** part : {&left, &right}) {
+        *part = &Widgets::Column(*columns, part == &left ? "Left" : "Right");
+        (*part)->layoutElement.flexible = 1;
+        // Pinned at the top: a column shorter than the other stays up.
+        (*part)->pivot = {0.5f, 1};
+    }
+    Panel& body = *left;
+
     // The graph: the room average over the audible range, levels on the left, frequencies below.
-    Panel& graphCard = Widgets::Card(*page.body, "GraphCard");
+    Panel& graphCard = Widgets::Card(body, "GraphCard");
     graphCard.layout.spacing = t.smallGap;
     Widgets::Label(graphCard, "Heading", Language::Locale::Active().RoomAverage(), TextStyle::Heading);
     Widgets::Label(graphCard, "Caption", "Your room's response at the listening position, averaged over the "
@@ -143,13 +155,13 @@ ResultsScreen::ResultsScreen(Node& node) : Slide(node) {
     shareGraph->onClick.Add([this] { OnSaveCurveImage(); });
 
     // The filter mode.
-    Panel& modeCard = Widgets::Card(*page.body, "ModeCard");
+    Panel& modeCard = Widgets::Card(body, "ModeCard");
     modeCard.layout.spacing = t.smallGap;
     Widgets::Label(modeCard, "Heading", "Filter mode", TextStyle::Heading);
     mode = &Subscreens::FilteringModeSelector::Create(modeCard);
 
     // The export target.
-    Panel& exportCard = Widgets::Card(*page.body, "ExportCard");
+    Panel& exportCard = Widgets::Card(body, "ExportCard");
     exportCard.layout.spacing = t.smallGap;
     Widgets::Label(exportCard, "Heading", "Export for", TextStyle::Heading);
     formats = &Widgets::Dropdown(exportCard, "Formats", {});
@@ -157,12 +169,14 @@ ResultsScreen::ResultsScreen(Node& node) : Slide(node) {
     targetHint = &Widgets::Label(exportCard, "TargetHint", "", TextStyle::Muted);
 
     // The measurement itself.
-    Panel& more = Widgets::Column(*page.body, "More", t.gap * 0.75f);
+    Panel& more = Widgets::Column(body, "More", t.gap * 0.75f);
     Panel& row = Widgets::Row(more, "Row", t.gap * 0.75f);
     rtaButton = &Widgets::Button(row, "RTA", "Analyzer");
     rtaButton->onClick.Add([this] { OnRTA(); });
+    rtaButton->layoutElement.flexible = 1;
     howToButton = &Widgets::Button(row, "HowTo", "How to");
     howToButton->onClick.Add([this] { OnHowTo(); });
+    howToButton->layoutElement.flexible = 1;
     saveButton = &Widgets::Button(more, "Save", Language::Locale::Active().Save());
     saveButton->onClick.Add([this] { OnSaveMeasurement(); });
     saveButtonText = saveButton->Label();
@@ -171,6 +185,19 @@ ResultsScreen::ResultsScreen(Node& node) : Slide(node) {
 
     exportButton = &Widgets::PrimaryButton(*page.footer, "Export", "Export");
     exportButton->onClick.Add([this] { OnExport(); });
+    exportButton->layoutElement.crossSize = t.contentMaxWidth;
+    parts = {&graphCard, &modeCard, &exportCard, &more};
+    Arrange(false);
+}
+
+void ResultsScreen::Arrange(bool twoColumns) {
+    const Theme& t = Widgets::ThemeOf(GetNode());
+    wide = twoColumns;
+    for (Node* part : parts) {
+        part->SetParent(twoColumns && part != parts.front() ? *right : *left);
+    }
+    right->SetActive(twoColumns);
+    column->stretch.maxWidth = twoColumns ? 2 * t.contentMaxWidth + t.gap : t.contentMaxWidth;
 }
 
 ResultsScreen::~ResultsScreen() = default;
@@ -256,6 +283,13 @@ void ResultsScreen::OnSlideOut() {
 
 void ResultsScreen::Update() {
     // The graph is drawn when the curve changes; the plot redraws itself when its size changes.
+    const Theme& t = Widgets::ThemeOf(GetNode());
+    bool roomForTwo = GetRuntime().CanvasSize().x >= 2 * t.contentMaxWidth + t.gap + 2 * t.margin + 2 * t.gap;
+    if (roomForTwo != wide) {
+        Arrange(roomForTwo);
+    }
+    // The row is as tall as its taller column (as the last layout pass measured them).
+    columns->size.y = std::max(left->size.y, wide ? right->size.y : 0.0f);
 }
 
 void ResultsScreen::UpdateExportTargets(std::span<const TargetCurveGenerator> roomCurves) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Platform::UI {
 class Button;
@@ -110,12 +111,23 @@ public:
     // from 200 to 2000 Hz of the ground layer's MLP curves) plus 10 dB.
     Equalizer AnalyzerReference() const;
 
+    // Whether the screen shows its parts side by side (a landscape window has room for two
+    // columns): the graph on the left, the choices on the right.
+    bool WideLayout() const { return wide; }
+
 private:
     void ShowSaveState();
+    void Arrange(bool twoColumns);
     void ShowTargetHint();
 
     std::optional<std::string> saveFilePath;
     Equalizer drawnCurve;
+    Platform::UI::Panel* column = nullptr;
+    Platform::UI::Panel* columns = nullptr;
+    Platform::UI::Panel* left = nullptr;
+    Platform::UI::Panel* right = nullptr;
+    std::vector<Platform::UI::Node*> parts;
+    bool wide = false;
     std::unique_ptr<Process::FilterSetHandling> exporter;
     std::unique_ptr<Process::SortedTargetDeviceList> devices;
     std::unique_ptr<PanelProgress> sink;
