@@ -392,6 +392,34 @@ TEST_F(ResultsFlow, TheAnalyzerButtonWaitsForTheAnalyzerAndTheHowToPageLeadsBack
     EXPECT_GT(offset, 10 - 200) << "a level, not a placeholder";
 }
 
+TEST_F(ResultsFlow, AWideWindowShowsTheGraphBesideTheChoicesAndANarrowOneBelowEachOther) {
+    ShowUnsaved("Stereo");
+    EXPECT_FALSE(Results().WideLayout());
+    Platform::UI::Node& graphCard = app->Find("ResultsScreen//GraphCard");
+    Platform::UI::Node& modeCard = app->Find("ResultsScreen//ModeCard");
+    EXPECT_LT(modeCard.WorldRect().y + modeCard.WorldRect().height, graphCard.WorldRect().y + 1) << "below the graph";
+
+    app->Resize(1600, 900);
+    app->Steps(3);
+    ASSERT_TRUE(Results().WideLayout());
+    Platform::UI::Rect g = graphCard.WorldRect();
+    Platform::UI::Rect m = modeCard.WorldRect();
+    EXPECT_GT(m.x, g.x + g.width - 1) << "beside the graph";
+    EXPECT_NEAR(m.y + m.height, g.y + g.height, 1) << "both columns start at the top";
+    // Everything on the right is reachable without scrolling, the save button too.
+    Platform::UI::Rect body = app->Find("ResultsScreen/Column/Body").WorldRect();
+    Platform::UI::Rect save = app->Find("ResultsScreen//Save").WorldRect();
+    EXPECT_GE(save.y, body.y);
+    app->Click("ResultsScreen//FilteringMode/Global");
+    app->Step();
+    EXPECT_EQ(Results().mode->mode, FilterGenerationMode::Global);
+
+    app->Resize(540, 960);
+    app->Steps(3);
+    EXPECT_FALSE(Results().WideLayout());
+    EXPECT_LT(modeCard.WorldRect().y, graphCard.WorldRect().y);
+}
+
 // The data directory that cannot be written: the checks run in a process of their own that
 // cannot write there (as root, a child that gives up its rights and makes its own application,
 // since a forked child has none of the parent's threads), and report on standard error.
