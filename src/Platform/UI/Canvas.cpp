@@ -73,23 +73,32 @@ void Canvas::RemoveDestroyed() {
     while (!pendingDestroy.empty()) {
         std::vector<Node*> batch;
         batch.swap(pendingDestroy);
+        // The nodes to take out, chosen before any goes: a node whose ancestor is in the batch
+        // goes with it, and once that ancestor is freed neither may be looked at again.
+        std::vector<Node*> roots;
         for (Node* node : batch) {
-            // A node whose ancestor went in this batch is already gone with it.
+            if (node->IsDestroyed()) {
+                continue;
+            }
             bool coveredByAncestor = false;
             for (Node* other : batch) {
-                if (other != node && other->Contains(*node)) {
+                if (other != node && !other->IsDestroyed() && other->Contains(*node)) {
                     coveredByAncestor = true;
                 }
             }
-            if (coveredByAncestor || node->IsDestroyed()) {
-                continue;
+            if (!coveredByAncestor) {
+                roots.push_back(node);
             }
+        }
+        for (Node* node : roots) {
             if (node->ActiveInHierarchy()) {
                 events.Forget(*node);
                 node->NotifyActivation(false);
             }
             events.Forget(*node);
             node->ReleaseSubtree();
+            // What leaving queued inside this subtree goes with it: no pointer into it may stay.
+            std::erase_if(pendingDestroy, [node](Node* queued) { return node->Contains(*queued); });
             node->DetachFromParent();
         }
     }
