@@ -3,14 +3,22 @@
 #include "lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Persistence/ErrorHandling.h"
+#include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/UI/Scene.h"
+#include "Lanternfig/UserHandling.h"
+#include "Platform/Desktop/DesktopBackends.h"
 #include "Platform/FilePreferenceStore.h"
 #include "Platform/Runtime.h"
 #include "Platform/Sdl/FontLibrary.h"
 #include "Platform/Sdl/WindowBackend.h"
 #include "Platform/Services.h"
+#include "lanternfig-service/LocalService.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <iostream>
+#include <random>
 
 namespace Lanternfig::App {
 
@@ -24,10 +32,39 @@ constexpr const char* summary = "Open the application's window (the same as no c
 ArgumentParser Parser() {
     ArgumentParser parser(std::string("lanternfig ") + name, summary);
     parser.Description(
-        "Opens the window with the welcome screen. Settings are kept in the data folder\n"
-        "($XDG_DATA_HOME/lanternfig, or LANTERNFIG_DATA_DIR). Needs a display (X11 or Wayland).");
+        "Opens the window with the welcome screen. Settings, measurements and exports are kept in the data\n"
+        "folder ($XDG_DATA_HOME/lanternfig, or LANTERNFIG_DATA_DIR). The room curves are computed by the\n"
+        "account service running inside the application, on this computer only. Needs a display (X11 or\n"
+        "Wayland); files are chosen through the desktop's file dialog (the XDG desktop portal).");
     parser.Option("size", "WxH", "The window's size in points (default: a portrait window that fits the screen).");
     return parser;
+}
+
+// A folder of its own under the system's temporary directory, removed with everything in it.
+struct ServiceFolder {
+    ServiceFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lanternfig-gui-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            throw CommandFailure("cannot create a temporary folder in " + std::filesystem::temp_directory_path().string());
+        }
+        path = pattern;
+    }
+    ~ServiceFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ServiceFolder(const ServiceFolder&) = delete;
+    ServiceFolder& operator=(const ServiceFolder&) = delete;
+    std::filesystem::path path;
+};
+
+std::string RandomPassword() {
+    std::random_device source;
+    std::string password;
+    for (int i = 0; i < 32; ++i) {
+        password += "0123456789abcdef"[source() % 16];
+    }
+    return password;
 }
 
 int Run(const std::vector<std::string>& arguments, Console& console) {
@@ -65,7 +102,31 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     } catch (const Platform::Sdl::BackendUnavailable& e) {
         throw CommandFailure(std::string("cannot open the window: ") + e.what());
     }
-    UI::Scene scene(runtime);
+    // The service that computes the room curves, inside the application for this run, with an
+    // account of this run (the local service makes it at the first sign-in); its database lives
+    // in a folder of its own that goes with the run.
+    ServiceFolder folder;
+    std::unique_ptr<Service::LocalService> service;
+    try {
+        service = std::make_unique<Service::LocalService>(folder.path);
+    } catch (const std::exception& e) {
+        throw CommandFailure(std::string("cannot start the room-curve service: ") + e.what());
+    }
+    UserHandling::SetUserHandlingPath(service->BaseAddress());
+    UserHandling::WaitForFallbackProbe();
+    UI::ServiceAccount account{"local@localhost", RandomPassword()};
+    if (UserHandlingResult signIn = UserHandling::CheckCredentials(account.name, account.password);
+        signIn != UserHandlingResult::Ok) {
+        throw CommandFailure("the room-curve service refused its own account: " + Language::Locale::GetEndpointError(signIn));
+    }
+    UI::SceneSettings settings;
+    settings.localAccount = account;
+
+    // Once there is a window: the desktop's keyring, file dialog and share panel. The in-app file
+    // browser joins as the dialog's fallback once its screen exists (desktop.fileDialog->SetFallback).
+    Platform::Desktop::DesktopBackends desktop = Platform::Desktop::DesktopBackends::Open();
+    desktop.Install();
+    UI::Scene scene(runtime, settings);
     window->Run();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "Platform/Services.h"
 #include "Vorlen/Utilities/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace Lanternfig::App {
@@ -29,7 +30,8 @@ ArgumentParser Parser() {
     parser.Description(
         "Draws SCREEN (the screen's class name, such as WelcomeScreen or SettingsScreen) without a window, as\n"
         "it looks when it is first entered, at the window size given. Settings are the defaults: the picture\n"
-        "does not depend on this computer's preferences. A name that is not a screen lists the screens.");
+        "does not depend on this computer's preferences. SharePanel draws the desktop's share panel over the\n"
+        "results. A name that is not a screen lists the screens.");
     parser.Positional("SCREEN", "The screen's class name.");
     parser.Option("output", "FILE.png", "The picture to write.", true, 'o');
     parser.Option("size", "WxH", "Window size in pixels (default 540x960).");
@@ -77,15 +79,24 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     }
     UI::Scene scene(app->GetRuntime());
     UI::Slide* screen = scene.Screen(screenName);
-    if (!screen) {
+    std::vector<std::string> panels = scene.PanelNames();
+    bool panel = std::find(panels.begin(), panels.end(), screenName) != panels.end();
+    if (!screen && !panel) {
         std::string list;
         for (const std::string& n : scene.ScreenNames()) {
             list += (list.empty() ? "" : ", ") + n;
         }
+        for (const std::string& n : panels) {
+            list += ", " + n;
+        }
         throw UsageError("'" + screenName + "' is not a screen (the screens: " + list + ")");
     }
     app->Step(1.0f / 60);
-    scene.ShowForScreenshot(*screen);
+    if (screen) {
+        scene.ShowForScreenshot(*screen);
+    } else {
+        scene.ShowPanelForScreenshot(screenName);
+    }
     // A few frames: components start, the layout settles, plots follow their new size.
     app->Steps(4, 1.0f / 60);
     try {

@@ -220,4 +220,11 @@ void Runtime::Frame(float frameTime) {
     Layout();
 }
 
+void Runtime::CopyText(std::string text) {
+    copiedText = std::move(text);
+    if (clipboardSink) {
+        clipboardSink(copiedText);
+    }
+}
+
 } // namespace Platform

@@ -107,6 +107,12 @@ public:
     void SetMicrophonePermissionDelay(int frames) { permissionDelay = frames < 1 ? 1 : frames; }
     bool MicrophonePermissionPending() const { return !permissionRequests.empty(); }
 
+    // The desktop's clipboard: the text goes to the backend's sink (the window puts it on the
+    // system clipboard); the last text copied is also kept here (tests read it).
+    void CopyText(std::string text);
+    const std::string& CopiedText() const { return copiedText; }
+    void SetClipboardSink(std::function<void(const std::string&)> sink) { clipboardSink = std::move(sink); }
+
     // The whole screen as drawn now; std::logic_error when the backend installed no capture.
     Bitmap CaptureScreen();
     void SetScreenCapture(IScreenCapture* capture) { screenCapture = capture; }
@@ -176,6 +182,9 @@ private:
         std::function<void()> completion;
     };
     std::vector<PermissionRequest> permissionRequests;
+
+    std::string copiedText;
+    std::function<void(const std::string&)> clipboardSink;
 
     IScreenCapture* screenCapture = nullptr;
     // Declared last of the UI parts and first destroyed: components may use the services above

@@ -85,13 +85,16 @@ fs::path ExportArchive::InDataDirectory(FilterSetHandling& exporter, const Expor
     if (saveFilePath && !saveFilePath->empty()) {
         measurementFile = Files::ChildPath(data, *saveFilePath);
     }
+    // The new archive replaces one of its name atomically; the other archives go only once it is
+    // complete, so an export that fails (a full or read-only data directory) loses none of them.
+    Write(exporter, options, name, data / "temp", archive, measurementFile, progress);
     std::error_code status;
     for (const fs::directory_entry& entry : fs::directory_iterator(data, status)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".zip") {
+        std::error_code same;
+        if (entry.is_regular_file() && entry.path().extension() == ".zip" && !fs::equivalent(entry.path(), archive, same)) {
             fs::remove(entry.path(), status);
         }
     }
-    Write(exporter, options, name, data / "temp", archive, measurementFile, progress);
     return archive;
 }
 

@@ -47,8 +47,9 @@ struct ExportArchive {
                      const std::filesystem::path& archive);
 
     // The results screen's export into the data directory: the archive is "<name>.zip" with name =
-    // ShareHelper::GetFileName(saveFilePath), the temporary folder "temp"; every "*.zip" of the
-    // data directory goes first (the last export is the one kept). `saveFilePath` is the stored
+    // ShareHelper::GetFileName(saveFilePath), the temporary folder "temp"; every other "*.zip" of
+    // the data directory goes once the new archive is complete (the last export is the one kept,
+    // and a failed export loses no earlier archive). `saveFilePath` is the stored
     // measurement's file name in the data directory, when there is one. Returns the archive.
     static std::filesystem::path InDataDirectory(FilterSetHandling& exporter, const ExportOptions& options,
                                                  const std::optional<std::string>& saveFilePath,

@@ -2,7 +2,13 @@
 
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/ErrorDialog.h"
+#include "Lanternfig/UI/GenericExportScreen.h"
 #include "Lanternfig/UI/GettingStartedScreen.h"
+#include "Lanternfig/UI/Helpers/ServicePoller.h"
+#include "Lanternfig/UI/LoadMeasurementScreen.h"
+#include "Lanternfig/UI/ResultsScreen.h"
+#include "Lanternfig/UI/SaveMeasurementScreen.h"
+#include "Lanternfig/UI/SharePanel.h"
 #include "Lanternfig/UI/Helpers/HiddenAction.h"
 #include "Lanternfig/UI/Helpers/PortraitHack.h"
 #include "Lanternfig/UI/Helpers/VariationPoints.h"
@@ -14,7 +20,9 @@
 #include "Lanternfig/UI/WelcomeScreen.h"
 #include "Lanternfig/Models/Layout.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
+#include "Platform/DesktopShareService.h"
 #include "Platform/Runtime.h"
+#include "Platform/Services.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/TextLabel.h"
 
@@ -60,12 +68,22 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     settingsScreen = &AddScreen<SettingsScreen>("SettingsScreen");
     licensesScreen = &AddScreen<LongTextScreen>("LongTextScreen", "Licenses");
     singleFileResult = &AddScreen<LongTextScreen>("SingleFileResult", "Result");
+    resultsScreen = &AddScreen<ResultsScreen>("ResultsScreen");
+    genericExportScreen = &AddScreen<GenericExportScreen>("GenericExportScreen");
+    saveMeasurementScreen = &AddScreen<SaveMeasurementScreen>("SaveMeasurementScreen");
+    loadMeasurementScreen = &AddScreen<LoadMeasurementScreen>("LoadMeasurementScreen");
+    howToScreen = &AddScreen<GettingStartedScreen>("HowToScreen");
 
-    // Above the screens: the progress panel, then the message dialog.
+    // Above the screens: the share panel, the progress panel, then the message dialog.
+    sharePanel = &SharePanel::Create(canvas);
     progress = &ProgressPanel::Create(canvas);
     error = &ErrorDialog::Create(canvas);
+    owned.push_back(&sharePanel->GetNode());
     owned.push_back(&progress->GetNode());
     owned.push_back(&error->GetNode());
+    // The answers of the file dialog and the share panel's actions arrive on the frame loop.
+    sharePanel->Attach(std::dynamic_pointer_cast<Platform::DesktopShareService>(Platform::Services::ShareService()));
+    sceneNode.AddComponent<Helpers::ServicePoller>([this] { return sharePanel->Service(); });
 
     Wire();
     // Sizes are known before the first screen comes in (it may draw into its plots at once).
@@ -115,8 +133,12 @@ void Scene::Wire() {
     welcome.settings->onClick.Add([this] { slideshow->NextSlide(settingsScreen); });
     welcome.quit->onClick.Add([this] { slideshow->OnClose(); });
 
+    // Without a sign-in screen, the account of the service inside the application opens the gate.
+    if (!welcome.loginScreen && !welcome.login && settings.localAccount) {
+        welcome.login = [this](Slide*, Slide* next) { slideshow->NextSlide(next); };
+    }
     // No dead buttons: a choice shows only when the screens it leads through exist.
-    bool gate = welcome.loginScreen && welcome.login;
+    bool gate = (welcome.loginScreen || settings.localAccount) && welcome.login;
     welcome.newMeasurement->SetActive(gate && welcome.gettingStartedScreen);
     welcome.loadMeasurement->SetActive(gate && welcome.loadMeasurementScreen);
     welcome.account->SetActive(gate && welcome.userHandlingScreen);
@@ -150,6 +172,49 @@ void Scene::Wire() {
     licensesScreen->previousScreen = settingsScreen;
     licensesScreen->preparedText = LicenseTexts::All();
     singleFileResult->previousScreen = Screen("ResultsScreen");
+
+    WireResults();
+}
+
+void Scene::WireResults() {
+    // The measurement screen holds the measurement once it exists; until then the results come
+    // from a loaded file.
+    if (!measurement) {
+        loadedMeasurement = std::make_unique<LoadedMeasurement>(
+            *progress, *resultsScreen, [this]() { return settings.localAccount; });
+        measurement = loadedMeasurement.get();
+    }
+
+    ResultsScreen& results = *resultsScreen;
+    results.measurementScreen = measurement;
+    results.saveMeasurementScreen = saveMeasurementScreen;
+    results.genericExportScreen = genericExportScreen;
+    results.howToScreen = howToScreen;
+    results.singleFileResult = singleFileResult;
+    results.progress = progress;
+    // The analyser with the room curve as reference comes with the analyser screen.
+    results.rtaScreen = Screen("RTAScreen");
+    results.previousScreen = welcomeScreen;
+
+    genericExportScreen->previousScreen = resultsScreen;
+    genericExportScreen->resultsScreen = resultsScreen;
+
+    saveMeasurementScreen->previousScreen = resultsScreen;
+    saveMeasurementScreen->resultsScreen = resultsScreen;
+    saveMeasurementScreen->measurementScreen = measurement;
+
+    loadMeasurementScreen->previousScreen = welcomeScreen;
+    loadMeasurementScreen->resultsScreen = resultsScreen;
+    loadMeasurementScreen->measurementScreen = measurement;
+
+    // The how-to page: the steps of a measurement, back to the results.
+    howToScreen->previousScreen = resultsScreen;
+    howToScreen->nextScreen = nullptr;
+    howToScreen->continueButton->SetActive(false);
+    howToScreen->SetVideo(nullptr);
+    if (auto* title = howToScreen->GetNode().FindAs<TextLabel>("Column/Header/Title")) {
+        title->text = "How To";
+    }
 }
 
 Slide* Scene::Screen(std::string_view className) const {
@@ -167,6 +232,20 @@ std::vector<std::string> Scene::ScreenNames() const {
         names.push_back(entry.first);
     }
     return names;
+}
+
+std::vector<std::string> Scene::PanelNames() const {
+    return {"SharePanel"};
+}
+
+bool Scene::ShowPanelForScreenshot(std::string_view name) {
+    if (name != "SharePanel") {
+        return false;
+    }
+    ShowForScreenshot(*resultsScreen);
+    error->Hide();
+    sharePanel->PrepareDemonstration();
+    return true;
 }
 
 void Scene::ShowForScreenshot(Slide& screen) {

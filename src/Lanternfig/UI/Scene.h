@@ -7,10 +7,12 @@
 // and buttons are wired in Wire(), and it is registered under its class name so that
 // "lanternfig screenshot <ClassName>" reaches it. A button whose screen does not exist yet is not
 // shown.
+#include "Lanternfig/UI/LoadedMeasurement.h"
 #include "Platform/UI/Theme.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +31,16 @@ class Tracer;
 namespace Lanternfig::UI {
 
 class ErrorDialog;
+class GenericExportScreen;
 class GettingStartedScreen;
+class LoadMeasurementScreen;
 class LongTextScreen;
+class MeasurementHolder;
 class ProgressPanel;
+class ResultsScreen;
+class SaveMeasurementScreen;
 class SettingsScreen;
+class SharePanel;
 class Slide;
 class Slideshow;
 class WelcomeScreen;
@@ -60,6 +68,10 @@ struct SceneSettings {
     bool traceFromStart = false;
     // Colours, spacing and type.
     Platform::UI::Theme theme;
+    // The account the application computes with at the service it runs inside itself (local
+    // mode: the first use creates it). With it, and without a sign-in screen, the screens behind
+    // the sign-in gate open directly.
+    std::optional<ServiceAccount> localAccount;
     // Texts of the welcome screen.
     std::string welcomeTitle = "Lanternfig";
     std::string welcomeSubtitle = "Room correction for home-theatre and stereo loudspeakers";
@@ -82,6 +94,17 @@ public:
     SettingsScreen* settingsScreen = nullptr;
     LongTextScreen* licensesScreen = nullptr;
     LongTextScreen* singleFileResult = nullptr;
+    ResultsScreen* resultsScreen = nullptr;
+    GenericExportScreen* genericExportScreen = nullptr;
+    SaveMeasurementScreen* saveMeasurementScreen = nullptr;
+    LoadMeasurementScreen* loadMeasurementScreen = nullptr;
+    // The results' how-to page.
+    GettingStartedScreen* howToScreen = nullptr;
+    // The desktop's share sheet (shown only with the desktop share service in force).
+    SharePanel* sharePanel = nullptr;
+    // The measurement the results, save and load screens work on (the measurement screen's, once
+    // it exists).
+    MeasurementHolder* measurement = nullptr;
 
     // A screen by its class name (the first registered under it), or null.
     Slide* Screen(std::string_view className) const;
@@ -94,11 +117,17 @@ public:
     // Shows `screen` at once, at rest, as it is when first entered (with its demonstration data).
     // For screenshots; frames still have to run for the layout.
     void ShowForScreenshot(Slide& screen);
+    // The same for a panel that lies over the screens ("SharePanel"), shown over the screen it
+    // belongs to; false when there is no such panel.
+    bool ShowPanelForScreenshot(std::string_view name);
+    // The names ShowPanelForScreenshot knows.
+    std::vector<std::string> PanelNames() const;
 
 private:
     template <typename T, typename... Args>
     T& AddScreen(const std::string& className, Args&&... args);
     void Wire();
+    void WireResults();
 
     Platform::Runtime& runtime;
     SceneSettings settings;
@@ -109,6 +138,7 @@ private:
     // The nodes the scene made on the canvas.
     std::vector<Platform::UI::Node*> owned;
     std::unique_ptr<Lanternfig::Tracer> tracer;
+    std::unique_ptr<LoadedMeasurement> loadedMeasurement;
 };
 
 } // namespace Lanternfig::UI

@@ -99,12 +99,14 @@ WindowBackend::WindowBackend(Runtime& runtime, std::shared_ptr<const FontLibrary
     capture = std::make_unique<Capture>(*this);
     runtime.SetTextMetrics(this->fonts);
     runtime.SetScreenCapture(capture.get());
+    runtime.SetClipboardSink([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     SyncScreenSize();
     SDL_StartTextInput();
 }
 
 WindowBackend::~WindowBackend() {
     runtime.SetScreenCapture(nullptr);
+    runtime.SetClipboardSink(nullptr);
     capture.reset();
     tree.reset();
     if (renderer) {

@@ -79,7 +79,7 @@ void Canvas::RemoveDestroyed() {
         for (Node* node : batch) {
             bool coveredByAncestor = false;
             for (Node* other : batch) {
-                if (other != node && other->Contains(*node)) {
+                if (other != node && !other->IsDestroyed() && other->Contains(*node)) {
                     coveredByAncestor = true;
                 }
             }

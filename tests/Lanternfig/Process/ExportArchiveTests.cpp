@@ -112,14 +112,18 @@ TEST_F(ExportArchiveTest, TheMeasurementFileTargetSharesTheStoredFile) {
     EXPECT_EQ(FilesIn(data.path()), (std::vector<std::string>{"Den.lfm", "Den.zip"}));
 }
 
-TEST_F(ExportArchiveTest, FailedExportsLeaveNoTemporaryFolder) {
+TEST_F(ExportArchiveTest, FailedExportsLeaveNoTemporaryFolderAndKeepTheEarlierArchive) {
     FilterSetHandling exporter(curves, true, false);
+    Files::WriteAllText(data / "Last export.zip", "earlier");
     EXPECT_THROW(ExportArchive::InDataDirectory(exporter, Options({T::Generic, L::LFM, false}), std::nullopt, progress),
                  Vorlen::InvalidOperationError);
     EXPECT_THROW(
         ExportArchive::InDataDirectory(exporter, Options({T::Generic, L::LFM, false}), std::string("Gone.lfm"), progress),
         Vorlen::IOError);
-    EXPECT_TRUE(FilesIn(data.path()).empty());
+    // The archive of the last export that worked is still there to share again.
+    EXPECT_EQ(FilesIn(data.path()), std::vector<std::string>{"Last export.zip"});
+    EXPECT_EQ(Files::ReadAllText(data / "Last export.zip"), "earlier");
+    fs::remove(data / "Last export.zip");
     // A stored name that would leave the data directory is refused before anything is touched.
     EXPECT_THROW(ExportArchive::InDataDirectory(exporter, Options({T::Generic, L::LFM, false}),
                                                 std::string("../outside.lfm"), progress),
