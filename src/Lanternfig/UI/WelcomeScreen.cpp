@@ -2,6 +2,7 @@
 
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/Artwork.h"
+#include "Lanternfig/UI/Helpers/ButtonImagizer.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/VersionDisplay.h"
@@ -92,8 +93,14 @@ WelcomeScreen::WelcomeScreen(Node& node) : Slide(node) {
     settings = &Widgets::Button(*actions, "Settings", "Settings");
     secondary = {loadMeasurement, analyzer, microphoneCheck, account, settings};
 
-    version = &Widgets::Label(column, "Version", "", TextStyle::Caption);
-    version->align = TextAlign::Center;
+    versionButton = &Widgets::Button(column, "VersionButton", "", Helpers::ButtonStyle::Text);
+    versionButton->size.y = t.captionSize * 2;
+    version = versionButton->Label();
+    Widgets::Style(*version, TextStyle::Caption);
+    if (auto* imagizer = versionButton->GetComponent<Helpers::ButtonImagizer>()) {
+        imagizer->hoverColor = imagizer->pressedColor = version->color;
+        imagizer->hover = imagizer->pressed = nullptr;
+    }
     node.AddComponent<Helpers::VersionDisplay>(*version);
 }
 

@@ -28,21 +28,21 @@ using namespace Platform::UI;
 
 namespace {
 
-constexpr float smallestBucket = 6;
-constexpr float bucketRatio = 1.1f;
-constexpr int largestBucket = 48; // 6 * 1.1^48 is about 580 px
-constexpr std::size_t maximumBaked = 16;
+// Glyphs are baked at whole pixel sizes, exactly the sizes in use, so text is drawn unscaled and
+// crisp. Text scaled for a moment (a pressed button shrinks) uses the nearest baked size above.
+constexpr int smallestSize = 6;
+constexpr int largestSize = 400;
+constexpr std::size_t maximumBaked = 24;
 
 int BucketFor(float px) {
-    if (!(px > smallestBucket)) {
-        return 0;
+    if (!(px > smallestSize)) {
+        return smallestSize;
     }
-    int n = static_cast<int>(std::ceil(std::log(px / smallestBucket) / std::log(bucketRatio) - 1e-4));
-    return std::clamp(n, 0, largestBucket);
+    return std::min(largestSize, static_cast<int>(std::lround(px)));
 }
 
 float BucketPixels(int bucket) {
-    return smallestBucket * std::pow(bucketRatio, static_cast<float>(bucket));
+    return static_cast<float>(bucket);
 }
 
 ImU32 ToImColor(Color c, float alpha = 1) {
@@ -184,7 +184,9 @@ void TreeRenderer::Impl::CollectSizes(const Node& node, float alpha) {
     case NodeKind::InputField: px = fs * TextScale(node) * k; break;
     default: break;
     }
-    if (px > 0) {
+    Vec2 ws = node.WorldScale();
+    bool steady = std::abs(std::abs(ws.x) - 1) < 0.01f && std::abs(std::abs(ws.y) - 1) < 0.01f;
+    if (px > 0 && (steady || fontMap.empty())) {
         needed.insert({BucketFor(px), weight == FontWeight::Bold ? 1 : 0});
     }
     for (const auto& c : node.Children()) {
@@ -218,7 +220,7 @@ void TreeRenderer::Impl::EnsureFonts() {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
         float px = BucketPixels(bucket);
-        config.OversampleH = px < 32 ? 2 : 1;
+        config.OversampleH = px < 24 ? 3 : px < 48 ? 2 : 1;
         config.OversampleV = 1;
         config.PixelSnapH = false;
         const auto& data = fonts->FileData(weight == 1 ? FontWeight::Bold : FontWeight::Regular);
@@ -244,17 +246,23 @@ ImFont* TreeRenderer::Impl::FontFor(float px, FontWeight weight) const {
     if (it != fontMap.end()) {
         return it->second;
     }
-    // A size that was not collected (never the case for nodes of the tree): the nearest baked one.
-    ImFont* best = nullptr;
-    float bestDistance = 1e30f;
+    // A size that is only passing through (scaled text): the nearest baked size above, drawn a
+    // little smaller; the largest when there is none above.
+    ImFont* above = nullptr;
+    ImFont* largest = nullptr;
     for (const auto& [key, font] : fontMap) {
-        float d = std::abs(BucketPixels(key.first) - px) + (key.second == w ? 0 : 1000);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = font;
+        if (key.second != w) {
+            continue;
         }
+        if (!above && key.first >= px) {
+            above = font;
+        }
+        largest = font;
     }
-    return best;
+    if (above || largest) {
+        return above ? above : largest;
+    }
+    return fontMap.empty() ? nullptr : fontMap.begin()->second;
 }
 
 // ---------------------------------------------------------------------------------------------
