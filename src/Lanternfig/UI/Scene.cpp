@@ -1,7 +1,21 @@
 #include "Lanternfig/UI/Scene.h"
 
 #include "Lanternfig/Tracer.h"
+#include "Lanternfig/UI/AccountService.h"
+#include "Lanternfig/UI/ChangePasswordScreen.h"
+#include "Lanternfig/UI/CustomLayoutScreen.h"
 #include "Lanternfig/UI/ErrorDialog.h"
+#include "Lanternfig/UI/Helpers/FileDialogPoller.h"
+#include "Lanternfig/UI/IMicrophoneInput.h"
+#include "Lanternfig/UI/LoginScreen.h"
+#include "Lanternfig/UI/MassivelyMultichannelScreen.h"
+#include "Lanternfig/UI/SelectLayoutScreen.h"
+#include "Lanternfig/UI/SelectMicrophoneScreen.h"
+#include "Lanternfig/UI/Subscreens/FileBrowserDialog.h"
+#include "Lanternfig/UI/Subscreens/FileBrowserScreen.h"
+#include "Lanternfig/UI/UmikCalibrationScreen.h"
+#include "Lanternfig/UI/UserHandlingScreen.h"
+#include "Lanternfig/UMIK.h"
 #include "Lanternfig/UI/GettingStartedScreen.h"
 #include "Lanternfig/UI/Helpers/HiddenAction.h"
 #include "Lanternfig/UI/Helpers/PortraitHack.h"
@@ -15,6 +29,7 @@
 #include "Lanternfig/Models/Layout.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Platform/Runtime.h"
+#include "Platform/Services.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/TextLabel.h"
 
@@ -51,6 +66,16 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     if (settings.targetFrameRate != Helpers::PortraitHack::targetFrameRate) {
         runtime.SetTargetFrameRate(settings.targetFrameRate);
     }
+    // Picked files reach the screens from the dialog's Poll.
+    sceneNode.AddComponent<Helpers::FileDialogPoller>();
+
+    // The account service: the scene's address, else the preference's, else the embedded one.
+    std::string serviceAddress = settings.serviceBaseAddress;
+    if (serviceAddress.empty()) {
+        serviceAddress = Platform::Services::Preferences()->GetString(AccountService::preferenceKey, "");
+    }
+    accountService = std::make_unique<AccountService>(serviceAddress);
+    UMIK::SetDownloadHost(settings.calibrationDownloadHost);
 
     // Every screen, in the order of the flow.
     welcomeScreen = &AddScreen<WelcomeScreen>("WelcomeScreen");
@@ -58,6 +83,15 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     settingsScreen = &AddScreen<SettingsScreen>("SettingsScreen");
     licensesScreen = &AddScreen<LongTextScreen>("LongTextScreen", "Licenses");
     singleFileResult = &AddScreen<LongTextScreen>("SingleFileResult", "Result");
+    loginScreen = &AddScreen<LoginScreen>("LoginScreen");
+    userHandlingScreen = &AddScreen<UserHandlingScreen>("UserHandlingScreen");
+    changePasswordScreen = &AddScreen<ChangePasswordScreen>("ChangePasswordScreen");
+    selectLayoutScreen = &AddScreen<SelectLayoutScreen>("SelectLayoutScreen");
+    customLayoutScreen = &AddScreen<CustomLayoutScreen>("CustomLayoutScreen");
+    massivelyMultichannelScreen = &AddScreen<MassivelyMultichannelScreen>("MassivelyMultichannelScreen");
+    selectMicrophoneScreen = &AddScreen<SelectMicrophoneScreen>("SelectMicrophoneScreen");
+    umikCalibrationScreen = &AddScreen<UmikCalibrationScreen>("UmikCalibrationScreen");
+    fileBrowserScreen = &AddScreen<Subscreens::FileBrowserScreen>("FileBrowserScreen");
 
     // Above the screens: the progress panel, then the message dialog.
     progress = &ProgressPanel::Create(canvas);
@@ -73,6 +107,10 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
 }
 
 Scene::~Scene() {
+    // A request still running uses the account service, which goes with the scene.
+    if (progress && progress->Task()) {
+        progress->Task()->Wait();
+    }
     if (tracer && Tracer::IsTracing()) {
         tracer->OnDisable();
     }
@@ -104,6 +142,11 @@ void Scene::Wire() {
     welcome.microphoneCheck->onClick.Add([&welcome] { welcome.OpenSelectMicrophoneScreen(true); });
     welcome.settings->onClick.Add([this] { slideshow->NextSlide(settingsScreen); });
     welcome.quit->onClick.Add([this] { slideshow->OnClose(); });
+
+    // The sign-in gate and the microphone check.
+    welcome.login = [this](Slide* previous, Slide* next) { loginScreen->Login(previous, next); };
+    welcome.setMicCheckOnly = [this](bool micCheckOnly) { selectMicrophoneScreen->micCheckOnly = micCheckOnly; };
+    WireAccountsAndLayouts();
 
     // No dead buttons: a choice shows only when the screens it leads through exist.
     bool gate = welcome.loginScreen && welcome.login;
@@ -140,6 +183,50 @@ void Scene::Wire() {
     licensesScreen->previousScreen = settingsScreen;
     licensesScreen->preparedText = LicenseTexts::All();
     singleFileResult->previousScreen = Screen("ResultsScreen");
+}
+
+void Scene::WireAccountsAndLayouts() {
+    LoginScreen& login = *loginScreen;
+    login.licenses = licensesScreen;
+    login.timeoutSeconds = settings.loginTimeoutSeconds;
+    login.service = accountService.get();
+    login.progressor = progress;
+    login.Connect();
+
+    userHandlingScreen->previousScreen = welcomeScreen;
+    userHandlingScreen->loginScreen = loginScreen;
+    userHandlingScreen->changePasswordScreen = changePasswordScreen;
+    userHandlingScreen->licensesScreen = licensesScreen;
+    changePasswordScreen->previousScreen = userHandlingScreen;
+    changePasswordScreen->loginScreen = loginScreen;
+    changePasswordScreen->progressor = progress;
+
+    // The layouts: after the getting-started page, on to the microphone.
+    selectLayoutScreen->previousScreen = gettingStartedScreen;
+    selectLayoutScreen->customLayoutScreen = customLayoutScreen;
+    selectLayoutScreen->massivelyMultichannelScreen = massivelyMultichannelScreen;
+    selectLayoutScreen->loginScreen = loginScreen;
+    selectLayoutScreen->selectMicrophoneScreen = selectMicrophoneScreen;
+    customLayoutScreen->previousScreen = selectLayoutScreen;
+    customLayoutScreen->loginScreen = loginScreen;
+    customLayoutScreen->selectMicrophoneScreen = selectMicrophoneScreen;
+    massivelyMultichannelScreen->previousScreen = selectLayoutScreen;
+    massivelyMultichannelScreen->nextScreen = selectMicrophoneScreen;
+
+    // The microphone: the check from the welcome screen goes back there.
+    SelectMicrophoneScreen& microphone = *selectMicrophoneScreen;
+    microphone.previousScreen = welcomeScreen;
+    microphone.usesMicrophone = true;
+    microphone.umikCalibrationScreen = umikCalibrationScreen;
+    microphone.selectLayoutScreen = selectLayoutScreen;
+    microphone.measurementScreen = Screen("MeasurementScreen");
+    microphone.reader = settings.microphoneInput.get();
+    umikCalibrationScreen->previousScreen = selectMicrophoneScreen;
+    umikCalibrationScreen->progressor = progress;
+}
+
+std::shared_ptr<Platform::IFileDialog> Scene::FileBrowser() const {
+    return fileBrowserScreen->Dialog();
 }
 
 Slide* Scene::Screen(std::string_view className) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace Platform {
+class IFileDialog;
 class Runtime;
 }
 namespace Platform::UI {
@@ -28,8 +29,18 @@ class Tracer;
 
 namespace Lanternfig::UI {
 
+class AccountService;
+class ChangePasswordScreen;
+class CustomLayoutScreen;
 class ErrorDialog;
 class GettingStartedScreen;
+class IMicrophoneInput;
+class LoginScreen;
+class MassivelyMultichannelScreen;
+class SelectLayoutScreen;
+class SelectMicrophoneScreen;
+class UmikCalibrationScreen;
+class UserHandlingScreen;
 class LongTextScreen;
 class ProgressPanel;
 class SettingsScreen;
@@ -40,11 +51,18 @@ class WelcomeScreen;
 namespace Helpers {
 enum class MainVersion;
 }
+namespace Subscreens {
+class FileBrowserScreen;
+}
 
 struct SceneSettings {
-    // The account service's base address; empty: the service that the application runs inside
-    // itself.
+    // The account service's base address; empty: the preference "service", and when that is empty
+    // too, the service that the application runs inside itself (see AccountService).
     std::string serviceBaseAddress;
+    // Where microphone calibrations are downloaded by serial number (scheme and host).
+    std::string calibrationDownloadHost = "https://www.minidsp.com";
+    // The capture layer's device list and reader for the microphone screen; null: none.
+    std::shared_ptr<IMicrophoneInput> microphoneInput;
     // Time-out of the sign-in and account requests, seconds.
     int loginTimeoutSeconds = 20;
     // The canvas scaler's reference resolution: a portrait phone.
@@ -82,6 +100,21 @@ public:
     SettingsScreen* settingsScreen = nullptr;
     LongTextScreen* licensesScreen = nullptr;
     LongTextScreen* singleFileResult = nullptr;
+    LoginScreen* loginScreen = nullptr;
+    UserHandlingScreen* userHandlingScreen = nullptr;
+    ChangePasswordScreen* changePasswordScreen = nullptr;
+    SelectLayoutScreen* selectLayoutScreen = nullptr;
+    CustomLayoutScreen* customLayoutScreen = nullptr;
+    MassivelyMultichannelScreen* massivelyMultichannelScreen = nullptr;
+    SelectMicrophoneScreen* selectMicrophoneScreen = nullptr;
+    UmikCalibrationScreen* umikCalibrationScreen = nullptr;
+    Subscreens::FileBrowserScreen* fileBrowserScreen = nullptr;
+
+    // Where the account requests go.
+    AccountService& GetAccountService() const { return *accountService; }
+    // The in-app file browser as a platform file dialog: the fallback behind the desktop's
+    // chooser, or the dialog itself where there is none.
+    std::shared_ptr<Platform::IFileDialog> FileBrowser() const;
 
     // A screen by its class name (the first registered under it), or null.
     Slide* Screen(std::string_view className) const;
@@ -99,6 +132,7 @@ private:
     template <typename T, typename... Args>
     T& AddScreen(const std::string& className, Args&&... args);
     void Wire();
+    void WireAccountsAndLayouts();
 
     Platform::Runtime& runtime;
     SceneSettings settings;
@@ -107,6 +141,7 @@ private:
     ProgressPanel* progress = nullptr;
     std::vector<std::pair<std::string, Slide*>> screens;
     std::unique_ptr<Lanternfig::Tracer> tracer;
+    std::unique_ptr<AccountService> accountService;
 };
 
 } // namespace Lanternfig::UI
