@@ -289,11 +289,14 @@ void FileBrowserScreen::Rebuild() {
         icon.icon = Icon::ChevronRight;
         icon.iconStroke = 6;
         icon.color = t.textMuted;
+        // A click selects; a second click on the same row (a double click) opens it.
         row.onClick.Add([this, index] {
-            if (model && model->Selection() == index) {
+            if (model && clicked == index && model->Selection() == index) {
+                clicked.reset();
                 ActivateSelection();
             } else {
                 Select(index);
+                clicked = index;
             }
         });
         rows.push_back(&row);
@@ -327,6 +330,7 @@ void FileBrowserScreen::Rebuild() {
         entries->SetScrollOffset(0);
     }
     shownSelection.reset();
+    clicked.reset();
     ShowSelection();
 }
 

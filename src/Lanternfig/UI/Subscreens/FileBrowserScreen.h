@@ -6,8 +6,8 @@
 //
 // Keyboard: Up and Down (PageUp, PageDown) move the selection, Enter opens the selected folder or
 // chooses the selected file (in the name field: saves), Backspace goes to the parent folder (when
-// the name field is not being edited), Escape cancels. With the pointer: a click selects, a click
-// on the selected entry opens it.
+// the name field is not being edited), Escape cancels. With the pointer: a click selects, a second
+// click on the same entry opens it.
 //
 // The screen slides in over the screen that asked and slides back to it when the user has chosen
 // or cancelled; the answer reaches the asker at the dialog's next Poll().
@@ -102,6 +102,8 @@ private:
     std::vector<Platform::UI::Button*> rows;
     Platform::UI::TextLabel* more = nullptr;
     std::optional<std::size_t> shownSelection;
+    // The row clicked last, while the listing stays.
+    std::optional<std::size_t> clicked;
     std::filesystem::path shownFolder;
     // The folder made for a screenshot, removed with the screen.
     std::optional<std::filesystem::path> demonstrationFolder;
