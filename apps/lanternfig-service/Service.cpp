@@ -443,11 +443,17 @@ const ServiceSettings& Service::Settings() const {
 }
 
 std::unique_ptr<Service> StartLocalService(const std::filesystem::path& dataDirectory) {
+    return StartLocalService(dataDirectory, LocalPasswordCost{});
+}
+
+std::unique_ptr<Service> StartLocalService(const std::filesystem::path& dataDirectory, const LocalPasswordCost& cost) {
     ServiceSettings settings;
     settings.listenAddress = "127.0.0.1";
     settings.port = 0;
     settings.dataDirectory = dataDirectory;
     settings.local = true;
+    settings.argon2Operations = cost.argon2Operations;
+    settings.argon2MemoryKiB = cost.argon2MemoryKiB;
     auto service = std::make_unique<Service>(std::move(settings));
     service->Start();
     return service;

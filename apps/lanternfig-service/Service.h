@@ -6,6 +6,8 @@
 #include "lanternfig-service/Mailer.h"
 #include "lanternfig-service/ServiceSettings.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,9 +43,21 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
+// The argon2id cost of the in-process local service's password hashes. Its accounts are reached
+// through the loopback interface of one machine only (the command line's is a throwaway account
+// with a random password for one run), so it does not pay the public service's cost
+// (ServiceSettings' argon2 defaults), which is meant to slow down guessing over the network and
+// costs a sign-in about a tenth of a second. The hashes stay argon2id in the same string form.
+struct LocalPasswordCost {
+    std::uint64_t argon2Operations = 1;
+    std::size_t argon2MemoryKiB = 1024;
+};
+
 // Starts the service in this process for use on one machine: plain HTTP on 127.0.0.1 with a free
 // port, its database and outbox in `dataDirectory`, in local mode (the first sign-in with an
-// address creates that account). The base address is `BaseAddress()` of the result.
+// address creates that account), its passwords hashed at `cost`. The base address is
+// `BaseAddress()` of the result.
 std::unique_ptr<Service> StartLocalService(const std::filesystem::path& dataDirectory);
+std::unique_ptr<Service> StartLocalService(const std::filesystem::path& dataDirectory, const LocalPasswordCost& cost);
 
 } // namespace Lanternfig::Service

@@ -4,6 +4,8 @@
 // file browser screen, which implements IFileDialog too. Without a fallback the caller gets
 // Unavailable. Once the primary has said Unavailable, later requests go straight to the fallback:
 // the desktop does not grow a portal while the application runs, and asking again costs a frame.
+// The primary's callbacks refer to this object: it lives as long as the backends it joins (the
+// application's whole run).
 #include "Platform/IFileDialog.h"
 
 #include <memory>

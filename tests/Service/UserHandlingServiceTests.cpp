@@ -487,6 +487,19 @@ TEST_F(ClientTest, LocalServiceCreatesTheAccountAtTheFirstSignIn) {
     // A computation is no sign-in: it does not create accounts.
     EXPECT_EQ(UserHandling::ProcessFilterSet("new@home.example", "x", NearField(), Mlp()).result, UserHandlingResult::LoginError);
     EXPECT_TRUE(std::filesystem::exists(dir / "local" / "accounts.sqlite"));
+    // The local service's own password cost, still argon2id; the public service keeps its default.
+    std::string hash = local->GetAccounts().Store().Find("me@home.example")->passwordHash;
+    EXPECT_EQ(hash.rfind("$argon2id$v=19$m=1024,t=1,p=1$", 0), 0u) << hash;
+    EXPECT_EQ(ServiceSettings().argon2Operations, 3u);
+    EXPECT_EQ(ServiceSettings().argon2MemoryKiB, 48u * 1024u);
+
+    LocalPasswordCost dearer{2, 2048};
+    std::unique_ptr<Service> set = StartLocalService(dir / "set", dearer);
+    UseBase(set->BaseAddress());
+    EXPECT_EQ(UserHandling::CheckCredentials("me@home.example", "mine"), UserHandlingResult::Ok);
+    EXPECT_EQ(UserHandling::CheckCredentials("me@home.example", "other"), UserHandlingResult::WrongPassword);
+    hash = set->GetAccounts().Store().Find("me@home.example")->passwordHash;
+    EXPECT_EQ(hash.rfind("$argon2id$v=19$m=2048,t=2,p=1$", 0), 0u) << hash;
 
     ServiceSettings exposed = CheapSettings(dir / "exposed");
     exposed.local = true;

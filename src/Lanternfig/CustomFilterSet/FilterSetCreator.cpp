@@ -108,10 +108,36 @@ std::unique_ptr<MultibandPEQFilterSet> TrinnovSet(int channels) {
     return set;
 }
 
-// The peaking filters of a free-band IIR set for one channel's curve.
-Vorlen::Format::FilterSet::SharedBiquadFilters FitPeakingFilters(const IIRFilterSet& set,
-                                                                 const PeakingEqualizer* generic,
-                                                                 const Equalizer& filter) {
+// What the free fit of a channel of `set` reads besides the curve: the user's settings for the
+// generic export, the set's limits otherwise.
+FitCache::PeakingSettings PeakingSettingsOf(const IIRFilterSet& set, const PeakingEqualizer* generic) {
+    static const PeakingEqualizer defaults{Equalizer()};
+    FitCache::PeakingSettings settings;
+    settings.sampleRate = set.SampleRate();
+    settings.startQ = defaults.StartQ;
+    settings.iterations = defaults.Iterations;
+    if (generic) {
+        settings.maxGain = generic->MaxGain;
+        settings.minGain = generic->MinGain;
+        settings.gainPrecision = generic->GainPrecision;
+        settings.startQ = generic->StartQ;
+        settings.bands = generic->Bands();
+    } else {
+        settings.minGain = set.MinGain();
+        settings.maxGain = set.MaxGain();
+        settings.gainPrecision = set.GainPrecision();
+        if (dynamic_cast<const Vorlen::Format::FilterSet::AUNBandEQ*>(&set)) {
+            settings.startQ = 25;
+            settings.iterations = 7;
+        }
+        settings.bands = set.Bands();
+        settings.holdAboveMeasured = true;
+    }
+    return settings;
+}
+
+// The peaking filters of a free-band IIR set for one channel's curve, sorted by frequency.
+FitCache::Filters FitPeakingFilters(const FitCache::PeakingSettings& settings, const Equalizer& filter) {
     // Fine detail where the room modes are, the broad shape above: narrow fitted filters in the
     // treble would chase what moves with every head position.
     Equalizer fine = filter.Clone();
@@ -122,22 +148,13 @@ Vorlen::Format::FilterSet::SharedBiquadFilters FitPeakingFilters(const IIRFilter
     double lastMeasured = target.Bands().empty() ? 0.0 : target.Bands().back().Frequency;
 
     PeakingEqualizer p(std::move(target));
-    std::vector<Vorlen::Filters::PeakingEQ> filters;
-    if (generic) {
-        p.MaxGain = generic->MaxGain;
-        p.MinGain = generic->MinGain;
-        p.GainPrecision = generic->GainPrecision;
-        p.StartQ = generic->StartQ;
-        filters = p.GetPeakingEQ(set.SampleRate(), generic->Bands());
-    } else {
-        p.MinGain = set.MinGain();
-        p.MaxGain = set.MaxGain();
-        p.GainPrecision = set.GainPrecision();
-        if (dynamic_cast<const Vorlen::Format::FilterSet::AUNBandEQ*>(&set)) {
-            p.StartQ = 25;
-            p.Iterations = 7;
-        }
-        filters = p.GetPeakingEQ(set.SampleRate(), set.Bands());
+    p.MaxGain = settings.maxGain;
+    p.MinGain = settings.minGain;
+    p.GainPrecision = settings.gainPrecision;
+    p.StartQ = settings.startQ;
+    p.Iterations = settings.iterations;
+    std::vector<Vorlen::Filters::PeakingEQ> filters = p.GetPeakingEQ(settings.sampleRate, settings.bands);
+    if (settings.holdAboveMeasured) {
         // Above the measured range the fit has nothing to follow: such a filter repeats the gain
         // of the one before it instead of inventing a correction.
         for (std::size_t i = 1; i < filters.size(); ++i) {
@@ -148,7 +165,7 @@ Vorlen::Format::FilterSet::SharedBiquadFilters FitPeakingFilters(const IIRFilter
     }
     std::stable_sort(filters.begin(), filters.end(),
                      [](const auto& a, const auto& b) { return a.CenterFreq() < b.CenterFreq(); });
-    return Vorlen::Format::FilterSet::MakeFilterList(std::move(filters));
+    return filters;
 }
 
 } // namespace
@@ -200,8 +217,11 @@ FilterSetCreator::FilterSetCreator(std::span<const TargetCurveGenerator> roomCur
 std::string FilterSetCreator::Export(const TargetDevice& target, FilterGenerationMode mode, double allowedPeak,
                                      const PeakingEqualizer* generic, const Language::ILocale& language, bool parallel,
                                      int workers) {
-    std::unique_ptr<FilterSet> set = Prepare(target, mode, allowedPeak, generic, language, parallel, workers);
-    auto* iir = dynamic_cast<IIRFilterSet*>(set.get());
+    return ExportText(*Prepare(target, mode, allowedPeak, generic, language, parallel, workers));
+}
+
+std::string FilterSetCreator::ExportText(FilterSet& set) {
+    auto* iir = dynamic_cast<IIRFilterSet*>(&set);
     if (!iir) {
         throw Vorlen::InvalidOperationError("Only IIR filter sets can be exported as text.");
     }
@@ -214,42 +234,78 @@ void FilterSetCreator::Export(const std::filesystem::path& path, const TargetDev
     Prepare(target, mode, allowedPeak, generic, language, parallel, workers)->Export(path);
 }
 
+void FilterSetCreator::Export(const std::filesystem::path& path, Vorlen::Format::FilterSet::ExportSink& sink,
+                              const TargetDevice& target, FilterGenerationMode mode, double allowedPeak,
+                              const PeakingEqualizer* generic, const Language::ILocale& language, bool parallel,
+                              int workers) {
+    Prepare(target, mode, allowedPeak, generic, language, parallel, workers)->Export(path, sink);
+}
+
 std::unique_ptr<FilterSetCreator::FilterSet> FilterSetCreator::Prepare(const TargetDevice& target,
                                                                        FilterGenerationMode mode, double allowedPeak,
                                                                        const PeakingEqualizer* generic,
                                                                        const Language::ILocale& language,
                                                                        bool parallel, int workers) {
-    std::unique_ptr<FilterSet> set = CreateFilterSet(target, mode, language);
-    Equalizer roomAverage = TargetCurveGeneratorExtensions::GetRoomAverage(roomCurves);
+    Preparation preparation(*this, target, mode, allowedPeak, generic, language);
+    ForEachChannel(preparation.Channels(), parallel, workers, [&](int i) { preparation.Filter(i); });
+    preparation.Combine();
+    ForEachChannel(preparation.Channels(), parallel, workers, [&](int i) { preparation.Align(i); });
+    return preparation.Finish();
+}
 
-    if (target.selfCalibrating && mode == FilterGenerationMode::Global) {
+FilterSetCreator::Preparation::Preparation(FilterSetCreator& creator, const TargetDevice& target,
+                                           FilterGenerationMode mode, double allowedPeak,
+                                           const PeakingEqualizer* generic, const Language::ILocale& language,
+                                           FitCache* fits)
+    : creator(creator),
+      target(target),
+      mode(mode),
+      allowedPeak(allowedPeak),
+      generic(generic),
+      language(language),
+      fits(fits),
+      set(creator.CreateFilterSet(target, mode, language)),
+      roomAverage(TargetCurveGeneratorExtensions::GetRoomAverage(creator.roomCurves)),
+      global(target.selfCalibrating && mode == FilterGenerationMode::Global) {
+    if (!global) {
+        filters.resize(creator.roomCurves.size());
+    }
+}
+
+int FilterSetCreator::Preparation::Channels() const {
+    return global ? 0 : static_cast<int>(creator.roomCurves.size());
+}
+
+void FilterSetCreator::Preparation::Filter(int channel) {
+    Raise(creator.OnChannelFilteringStarted, channel, Channels());
+    filters.at(static_cast<std::size_t>(channel)) = creator.GetFilter(target, channel, mode, roomAverage, allowedPeak);
+}
+
+void FilterSetCreator::Preparation::Combine() {
+    if (global) {
         // The whole system gets one target curve: the room average.
-        Raise(OnChannelAlignmentStarted, 0, 1);
-        ApplyChannelEQ(*set, generic, 0, std::move(roomAverage), language.GlobalTarget());
-    } else {
-        int n = static_cast<int>(roomCurves.size());
-        std::vector<Equalizer> filters(roomCurves.size());
-        ForEachChannel(n, parallel, workers, [&](int i) {
-            Raise(OnChannelFilteringStarted, i, n);
-            filters[static_cast<std::size_t>(i)] = GetFilter(target, i, mode, roomAverage, allowedPeak);
-        });
-        if (mode == FilterGenerationMode::UnifiedSoundField) {
-            UnifiedSoundField field(roomCurves);
-            filters = target.selfCalibrating
-                          ? field.GetRoomCurves(field.GetTransitionFrequency(UnifiedSoundField::MinimumTransition))
-                          : field.GetUnifiedFilters(allowedPeak);
-        }
-        ForEachChannel(n, parallel, workers, [&](int i) {
-            Raise(OnChannelAlignmentStarted, i, n);
-            std::optional<std::string> name =
-                Models::Layout::GetDisplayName(roomCurves[static_cast<std::size_t>(i)].Channel(), i, target, language);
-            ApplyChannelEQ(*set, generic, i, std::move(filters[static_cast<std::size_t>(i)]), name);
-        });
+        Raise(creator.OnChannelAlignmentStarted, 0, 1);
+        ApplyChannelEQ(*set, generic, 0, std::move(roomAverage), language.GlobalTarget(), fits);
+    } else if (mode == FilterGenerationMode::UnifiedSoundField) {
+        UnifiedSoundField field(creator.roomCurves);
+        filters = target.selfCalibrating
+                      ? field.GetRoomCurves(field.GetTransitionFrequency(UnifiedSoundField::MinimumTransition))
+                      : field.GetUnifiedFilters(allowedPeak);
     }
-    if (OnFinalizing) {
-        OnFinalizing();
+}
+
+void FilterSetCreator::Preparation::Align(int channel) {
+    const auto i = static_cast<std::size_t>(channel);
+    Raise(creator.OnChannelAlignmentStarted, channel, Channels());
+    std::optional<std::string> name = Models::Layout::GetDisplayName(creator.roomCurves[i].Channel(), channel, target, language);
+    ApplyChannelEQ(*set, generic, channel, std::move(filters.at(i)), name, fits);
+}
+
+std::unique_ptr<FilterSetCreator::FilterSet> FilterSetCreator::Preparation::Finish() {
+    if (creator.OnFinalizing) {
+        creator.OnFinalizing();
     }
-    return set;
+    return std::move(set);
 }
 
 std::unique_ptr<FilterSetCreator::FilterSet> FilterSetCreator::CreateFilterSet(const TargetDevice& target,
@@ -295,6 +351,11 @@ Equalizer FilterSetCreator::GetFilter(const TargetDevice& target, int channel, F
 
 void FilterSetCreator::ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualizer* generic, int channel,
                                       Equalizer filter, const std::optional<std::string>& chName) {
+    ApplyChannelEQ(filterSet, generic, channel, std::move(filter), chName, nullptr);
+}
+
+void FilterSetCreator::ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualizer* generic, int channel,
+                                      Equalizer filter, const std::optional<std::string>& chName, FitCache* fits) {
     if (auto* multiband = dynamic_cast<MultibandPEQFilterSet*>(&filterSet)) {
         bool lfe = multiband->GetChannel(channel).reference == ReferenceChannel::ScreenLFE;
         multiband->SetupChannel(channel, Vorlen::Format::FilterSet::MakeFilterList(multiband->CalculateFilters(filter, lfe)),
@@ -308,7 +369,10 @@ void FilterSetCreator::ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualiz
         return;
     }
     if (auto* iir = dynamic_cast<IIRFilterSet*>(&filterSet)) {
-        iir->SetupChannel(channel, FitPeakingFilters(*iir, generic, filter), 0, 0, false, chName);
+        const FitCache::PeakingSettings settings = PeakingSettingsOf(*iir, generic);
+        FitCache::Filters filters = fits ? fits->Peaking(settings, filter, [&] { return FitPeakingFilters(settings, filter); })
+                                         : FitPeakingFilters(settings, filter);
+        iir->SetupChannel(channel, Vorlen::Format::FilterSet::MakeFilterList(std::move(filters)), 0, 0, false, chName);
         return;
     }
     if (auto* curves = dynamic_cast<Vorlen::Format::FilterSet::EqualizerFilterSet*>(&filterSet)) {

@@ -7,6 +7,7 @@
 //
 // The creator shares the caller's generators and never changes them; every export builds a new
 // set, so one creator may export any number of times (one export at a time).
+#include "Lanternfig/CustomFilterSet/FitCache.h"
 #include "Lanternfig/Language/ILocale.h"
 #include "Lanternfig/Process/FilterGenerationMode.h"
 #include "Lanternfig/TargetCurveGenerator.h"
@@ -71,6 +72,14 @@ public:
     void Export(const std::filesystem::path& path, const TargetDevice& target, FilterGenerationMode mode,
                 double allowedPeak, const PeakingEqualizer* generic, const Language::ILocale& language,
                 bool parallel = false, int workers = 0);
+    // The same through `sink` (for instance into memory).
+    void Export(const std::filesystem::path& path, Vorlen::Format::FilterSet::ExportSink& sink, const TargetDevice& target,
+                FilterGenerationMode mode, double allowedPeak, const PeakingEqualizer* generic,
+                const Language::ILocale& language, bool parallel = false, int workers = 0);
+
+    // The summary text of a prepared set; a set that is not an IIR set raises
+    // InvalidOperationError.
+    static std::string ExportText(FilterSet& set);
 
     // The finished set of `target`. `allowedPeak`: the largest boost, dB, a correction curve may
     // keep. `generic`: for the generic peaking-EQ export only, the user's fitting settings (gain
@@ -81,6 +90,38 @@ public:
     std::unique_ptr<FilterSet> Prepare(const TargetDevice& target, FilterGenerationMode mode, double allowedPeak,
                                        const PeakingEqualizer* generic, const Language::ILocale& language,
                                        bool parallel = false, int workers = 0);
+
+    // One Prepare in its steps, for a scheduler that runs the channels of several exports on
+    // worker threads at once: Filter(i) for every channel i < Channels(), then Combine(), then
+    // Align(i) for every channel, then Finish(), which returns the set Prepare would. Filter(i) and
+    // Align(i) of different channels may run at once; the other steps run alone. The events are
+    // raised as Prepare raises them. With `fits`, peaking fits are shared through it with the
+    // other exports that use it (the filters are the same either way).
+    class Preparation {
+    public:
+        Preparation(FilterSetCreator& creator, const TargetDevice& target, FilterGenerationMode mode, double allowedPeak,
+                    const PeakingEqualizer* generic, const Language::ILocale& language, FitCache* fits = nullptr);
+        // Channels of the Filter and Align steps: 0 when the whole system gets one curve (a
+        // self-calibrating target in Global mode, whose one channel Combine makes).
+        int Channels() const;
+        void Filter(int channel);
+        void Combine();
+        void Align(int channel);
+        std::unique_ptr<FilterSet> Finish();
+
+    private:
+        FilterSetCreator& creator;
+        TargetDevice target;
+        FilterGenerationMode mode;
+        double allowedPeak;
+        const PeakingEqualizer* generic;
+        const Language::ILocale& language;
+        FitCache* fits;
+        std::unique_ptr<FilterSet> set;
+        Equalizer roomAverage;
+        bool global;
+        std::vector<Equalizer> filters;
+    };
 
     // The empty set of `target`: the application targets make their own sets (the measurement
     // file target has none and raises std::out_of_range on "target"); any other target gets the
@@ -100,6 +141,9 @@ public:
     // family raises NotImplementedError.
     static void ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualizer* generic, int channel, Equalizer filter,
                                const std::optional<std::string>& chName);
+    // The same with the peaking fits shared through `fits` (when not null).
+    static void ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualizer* generic, int channel, Equalizer filter,
+                               const std::optional<std::string>& chName, FitCache* fits);
 
 private:
     std::span<const TargetCurveGenerator> roomCurves;

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <set>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,9 @@ namespace {
 // Signature "PK\5\6", then 18 zero bytes (disk numbers, entry counts, directory size and offset,
 // comment length).
 constexpr std::uint8_t emptyArchive[22] = {0x50, 0x4b, 0x05, 0x06};
+
+// zlib's fastest deflate level.
+constexpr zip_uint32_t fastestLevel = 1;
 
 [[noreturn]] void Fail(const fs::path& archive, const std::string& what) {
     throw Vorlen::IOError("Could not write the archive " + archive.string() + ": " + what);
@@ -74,10 +80,8 @@ public:
     ArchiveBuilder(const ArchiveBuilder&) = delete;
     ArchiveBuilder& operator=(const ArchiveBuilder&) = delete;
 
-    void Add(const std::string& name, std::vector<std::uint8_t> bytes, std::time_t modified) {
-        // libzip reads the data only when the archive is closed.
-        contents.push_back(std::move(bytes));
-        const std::vector<std::uint8_t>& data = contents.back();
+    // libzip reads the data only when the archive is closed: `data` must live until then.
+    void Add(const std::string& name, std::span<const std::uint8_t> data, std::time_t modified) {
         zip_source_t* entry = zip_source_buffer(zip, data.data(), data.size(), 0);
         if (!entry) {
             Fail(archive, zip_strerror(zip));
@@ -87,31 +91,45 @@ public:
             zip_source_free(entry);
             Fail(archive, zip_strerror(zip));
         }
-        if (zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), modified, 0) != 0) {
+        const auto at = static_cast<zip_uint64_t>(index);
+        const bool stored = ZipArchive::StoredUncompressed(data);
+        if (zip_set_file_compression(zip, at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : fastestLevel) != 0) {
+            Fail(archive, zip_strerror(zip));
+        }
+        if (zip_file_set_mtime(zip, at, modified, 0) != 0) {
             Fail(archive, zip_strerror(zip));
         }
     }
 
-    // Finishes the archive and returns its bytes.
-    std::vector<std::uint8_t> Close() {
+    // Finishes the archive and writes it through the atomic file writer, in pieces: the archive
+    // is not copied whole once more on its way out.
+    void CloseInto(const fs::path& target) {
         if (zip_close(zip) != 0) {
             Fail(archive, zip_strerror(zip));
         }
         zip = nullptr;
-        if (zip_source_open(source) != 0 || zip_source_seek(source, 0, SEEK_END) != 0) {
+        if (zip_source_open(source) != 0) {
             Fail(archive, ErrorText(zip_source_error(source)));
         }
-        zip_int64_t size = zip_source_tell(source);
-        if (size < 0 || zip_source_seek(source, 0, SEEK_SET) != 0) {
-            Fail(archive, ErrorText(zip_source_error(source)));
+        try {
+            Files::AtomicFileWriter writer(target);
+            std::vector<std::uint8_t> piece(1 << 20);
+            for (;;) {
+                zip_int64_t read = zip_source_read(source, piece.data(), piece.size());
+                if (read < 0) {
+                    Fail(archive, ErrorText(zip_source_error(source)));
+                }
+                if (read == 0) {
+                    break;
+                }
+                writer.Write(piece.data(), static_cast<std::size_t>(read));
+            }
+            writer.Commit();
+        } catch (...) {
+            zip_source_close(source);
+            throw;
         }
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        zip_int64_t read = bytes.empty() ? 0 : zip_source_read(source, bytes.data(), bytes.size());
         zip_source_close(source);
-        if (read != size) {
-            Fail(archive, "the archive could not be read back");
-        }
-        return bytes;
     }
 
 private:
@@ -119,11 +137,35 @@ private:
     zip_error_t error;
     zip_source_t* source = nullptr;
     zip_t* zip = nullptr;
-    // Stable addresses: a deque never moves its elements when it grows at the end.
-    std::deque<std::vector<std::uint8_t>> contents;
 };
 
 } // namespace
+
+bool ZipArchive::StoredUncompressed(std::span<const std::uint8_t> bytes) {
+    auto at = [&](std::size_t offset, const char* tag) {
+        return std::equal(tag, tag + 4, bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    };
+    return bytes.size() >= 12 && (at(0, "RIFF") || at(0, "RF64")) && at(8, "WAVE");
+}
+
+void ZipArchive::Pack(std::span<const Entry> entries, const fs::path& archive) {
+    std::set<std::string_view> names;
+    for (const Entry& entry : entries) {
+        if (!names.insert(entry.name).second) {
+            throw std::invalid_argument("entries: the name " + entry.name + " is given twice");
+        }
+    }
+    if (entries.empty()) {
+        Files::WriteAllBytes(archive, emptyArchive);
+        return;
+    }
+    ArchiveBuilder builder(archive);
+    for (const Entry& entry : entries) {
+        builder.Add(entry.name, entry.bytes, entry.modified);
+    }
+    builder.CloseInto(archive);
+}
 
 void ZipArchive::PackFolder(const fs::path& folder, const fs::path& archive) {
     std::error_code status;
@@ -142,16 +184,15 @@ void ZipArchive::PackFolder(const fs::path& folder, const fs::path& archive) {
         }
     }
     std::sort(files.begin(), files.end());
-    if (files.empty()) {
-        Files::WriteAllBytes(archive, emptyArchive);
-        return;
-    }
-    ArchiveBuilder builder(archive);
+    // Stable addresses for the entries' bytes: a deque never moves its elements when it grows at
+    // the end.
+    std::deque<std::vector<std::uint8_t>> contents;
+    std::vector<Entry> entries;
     for (const auto& [name, path] : files) {
-        builder.Add(name, Files::ReadAllBytes(path), ModificationTime(path));
+        contents.push_back(Files::ReadAllBytes(path));
+        entries.push_back({name, contents.back(), ModificationTime(path)});
     }
-    std::vector<std::uint8_t> bytes = builder.Close();
-    Files::WriteAllBytes(archive, bytes);
+    Pack(entries, archive);
 }
 
 } // namespace Lanternfig::Persistence

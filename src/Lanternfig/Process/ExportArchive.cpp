@@ -7,7 +7,12 @@
 #include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/Files.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <span>
 #include <system_error>
+#include <vector>
 
 namespace Lanternfig::Process {
 
@@ -16,29 +21,11 @@ namespace Files = Vorlen::Utilities::Files;
 
 namespace {
 
-// Removes a folder with its content when the export is done, whether it succeeded or not.
-class FolderRemover {
-public:
-    explicit FolderRemover(fs::path folder) : folder(std::move(folder)) {}
-    ~FolderRemover() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    FolderRemover(const FolderRemover&) = delete;
-    FolderRemover& operator=(const FolderRemover&) = delete;
-
-private:
-    fs::path folder;
-};
-
-void CreateFreshFolder(const fs::path& folder) {
+void RemoveFolder(const fs::path& folder) {
     std::error_code status;
     fs::remove_all(folder, status);
-    if (!status) {
-        fs::create_directories(folder, status);
-    }
     if (status) {
-        throw Vorlen::IOError("Could not create the folder " + folder.string() + ": " + status.message());
+        throw Vorlen::IOError("Could not remove the folder " + folder.string() + ": " + status.message());
     }
 }
 
@@ -60,18 +47,33 @@ void ExportArchive::Write(FilterSetHandling& exporter, const ExportOptions& opti
     if (options.target.lfTarget == LanternfigTarget::LFM && !measurementFile) {
         throw Vorlen::InvalidOperationError("The measurement is not stored in a file, so it cannot be exported as one.");
     }
-    CreateFreshFolder(tempFolder);
-    FolderRemover remover(tempFolder);
+    // The files are packed from memory: a folder of that name left by an earlier export goes.
+    RemoveFolder(tempFolder);
+    Vorlen::Format::FilterSet::MemoryExportSink files;
     if (options.target.lfTarget == LanternfigTarget::LFM) {
-        Files::WriteAllBytes(mainFile, Files::ReadAllBytes(*measurementFile));
+        files.WriteBytes(mainFile, Files::ReadAllBytes(*measurementFile));
     } else if (options.parallel) {
-        exporter.FilterSetCreator::Export(mainFile, options.target, options.mode, options.allowedPeak, options.generic,
-                                          Language::Locale::Active(), true, options.workers);
+        exporter.FilterSetCreator::Export(mainFile, files, options.target, options.mode, options.allowedPeak,
+                                          options.generic, Language::Locale::Active(), true, options.workers);
     } else {
-        exporter.Export(mainFile, options.target, options.mode, options.allowedPeak, options.generic,
-                        progress);
+        exporter.Export(mainFile, files, options.target, options.mode, options.allowedPeak, options.generic, progress);
     }
-    Persistence::ZipArchive::PackFolder(tempFolder, archive);
+    Pack(files, tempFolder, archive);
+}
+
+void ExportArchive::Pack(const Vorlen::Format::FilterSet::MemoryExportSink& files, const fs::path& folder,
+                         const fs::path& archive) {
+    std::vector<Persistence::ZipArchive::Entry> entries;
+    entries.reserve(files.Count());
+    const std::time_t now = std::time(nullptr);
+    for (const fs::path& path : files.Paths()) {
+        const std::string& content = files.Content(path);
+        entries.push_back({path.lexically_relative(folder).generic_string(),
+                           std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), now});
+    }
+    // In the order of the names, as a packed folder lists its files.
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    Persistence::ZipArchive::Pack(entries, archive);
 }
 
 fs::path ExportArchive::InDataDirectory(FilterSetHandling& exporter, const ExportOptions& options,

@@ -77,4 +77,12 @@ void FilterSetHandling::Export(const std::filesystem::path& path, const TargetDe
     FilterSetCreator::Export(path, target, mode, allowedPeak, generic, Language::Locale::Active(), false);
 }
 
+void FilterSetHandling::Export(const std::filesystem::path& path, Vorlen::Format::FilterSet::ExportSink& sink,
+                               const TargetDevice& target, FilterGenerationMode mode, double allowedPeak,
+                               const PeakingEqualizer* generic, IProgressSink& progress) {
+    LANTERNFIG_TRACE(path, target, mode, allowedPeak, GenericText(generic), progressText);
+    (void)progress;
+    FilterSetCreator::Export(path, sink, target, mode, allowedPeak, generic, Language::Locale::Active(), false);
+}
+
 } // namespace Lanternfig::Process

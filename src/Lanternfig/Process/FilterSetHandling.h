@@ -27,6 +27,9 @@ public:
     // report as the last Setup arranged.
     void Export(const std::filesystem::path& path, const TargetDevice& target, FilterGenerationMode mode,
                 double allowedPeak, const PeakingEqualizer* generic, IProgressSink& progress);
+    // The same through `sink`.
+    void Export(const std::filesystem::path& path, Vorlen::Format::FilterSet::ExportSink& sink, const TargetDevice& target,
+                FilterGenerationMode mode, double allowedPeak, const PeakingEqualizer* generic, IProgressSink& progress);
 
     using FilterSetCreator::Export;
 };

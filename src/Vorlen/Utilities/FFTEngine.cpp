@@ -2,6 +2,7 @@
 
 #include "Vorlen/Utilities/FFTKernels.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -99,37 +100,48 @@ void CheckTransform(std::size_t length, const FFTCache& cache, const char* param
 }
 
 void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
-    CheckTransform(samples.size(), cache, "samples");
-    const int n = Log2Length(samples.size(), "samples");
-    Complex* x = samples.data();
-    switch (n) {
-    case 0:
-        return;
-    case 1: {
-        const Complex x0 = x[0];
-        x[0] = x0 + x[1];
-        x[1] = x0 - x[1];
-        return;
+    Transform(samples, samples, cache, path);
+}
+
+void Transform(std::span<const Complex> input, std::span<Complex> output, FFTCache& cache, Path path) {
+    if (output.size() != input.size()) {
+        throw std::invalid_argument("output: length " + std::to_string(output.size()) + " differs from the input's " +
+                                    std::to_string(input.size()));
     }
-    case 2:
-        Kernel4(x);
-        return;
-    case 3:
-        Kernel8(x);
-        return;
-    default:
-        break;
+    const bool inPlace = input.data() == output.data();
+    if (!inPlace && input.data() < output.data() + output.size() && output.data() < input.data() + input.size()) {
+        throw std::invalid_argument("output: overlaps the input without being it");
     }
-    switch (path) {
-    case Path::Reference:
-        Recurse(x, n - 1, cache);
-        return;
-    case Path::Sse2:
-    case Path::Avx2:
-        break;
-    }
-    if (path == Path::Avx2 && !Avx2Supported()) {
+    CheckTransform(output.size(), cache, "samples");
+    const int n = Log2Length(output.size(), "samples");
+    if (path == Path::Avx2 && n >= 4 && !Avx2Supported()) {
         throw std::invalid_argument("path: this processor has no AVX2");
+    }
+    Complex* x = output.data();
+    if (n < 4 || path == Path::Reference) {
+        // The literal forms work in place.
+        if (!inPlace) {
+            std::copy(input.begin(), input.end(), output.begin());
+        }
+        switch (n) {
+        case 0:
+            return;
+        case 1: {
+            const Complex x0 = x[0];
+            x[0] = x0 + x[1];
+            x[1] = x0 - x[1];
+            return;
+        }
+        case 2:
+            Kernel4(x);
+            return;
+        case 3:
+            Kernel8(x);
+            return;
+        default:
+            Recurse(x, n - 1, cache);
+            return;
+        }
     }
     // The three-level tables are made on first use: ask only for those this size reads.
     bool radix8[FFTCache::Levels];
@@ -141,6 +153,7 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
         packed[d] = radix8[d] ? cache.Radix8(d) : nullptr;
     }
     float* data = reinterpret_cast<float*>(x);
+    const float* source = reinterpret_cast<const float*>(input.data());
     // The work copy starts half a page (modulo 4 KiB) away from the samples; the slack of the work
     // buffer leaves room for any such shift.
     auto& work = cache.Work();
@@ -149,9 +162,9 @@ void Transform(std::span<Complex> samples, FFTCache& cache, Path path) {
     const std::size_t shift = ((samplesAddress + 2048 - workAddress) & 4095) & ~std::uintptr_t{63};
     float* scratch = reinterpret_cast<float*>(work.data()) + shift / sizeof(float);
     if (path == Path::Avx2 && n >= 5) {
-        FFTKernels::TransformAvx2(data, n, scratch, split, packed);
+        FFTKernels::TransformAvx2(source, data, n, scratch, split, packed);
     } else {
-        FFTKernels::TransformSse2(data, n, scratch, split, packed);
+        FFTKernels::TransformSse2(source, data, n, scratch, split, packed);
     }
 }
 

@@ -29,6 +29,10 @@ void CheckTransform(std::size_t length, const FFTCache& cache, const char* param
 // Forward transform in place, unscaled. Validates the length and, from 16 points on, that the cache
 // covers it. Asking for Avx2 on a processor without it throws std::invalid_argument.
 void Transform(std::span<Complex> samples, FFTCache& cache, Path path);
+// The same out of place: the transform of `input` into `output`, which has its length and is the
+// input itself or does not overlap it (else std::invalid_argument); the input is not changed. The
+// values are those of the in-place transform of a copy, without the copy.
+void Transform(std::span<const Complex> input, std::span<Complex> output, FFTCache& cache, Path path);
 
 // The literal recursion's kernels, in place on natural-order input; also used by every path for
 // the tiny sizes 2, 4 and 8.

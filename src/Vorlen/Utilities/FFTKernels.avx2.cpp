@@ -64,8 +64,9 @@ struct Vec {
 
 namespace Vorlen::Utilities::FFTKernels {
 
-void TransformAvx2(float* samples, int n, float* scratch, const float* const* split, const float* const* packed) {
-    Run(samples, n, scratch, split, packed);
+void TransformAvx2(const float* input, float* samples, int n, float* scratch, const float* const* split,
+                   const float* const* packed) {
+    Run(input, samples, n, scratch, split, packed);
 }
 
 } // namespace Vorlen::Utilities::FFTKernels

@@ -44,8 +44,9 @@ struct Vec {
 
 namespace Vorlen::Utilities::FFTKernels {
 
-void TransformSse2(float* samples, int n, float* scratch, const float* const* split, const float* const* packed) {
-    Run(samples, n, scratch, split, packed);
+void TransformSse2(const float* input, float* samples, int n, float* scratch, const float* const* split,
+                   const float* const* packed) {
+    Run(input, samples, n, scratch, split, packed);
 }
 
 void Radix8Levels(int n, bool* used) { MarkRadix8Levels(n, used); }

@@ -38,8 +38,9 @@ std::vector<Complex> FFT(std::span<const Complex> samples) {
 }
 
 std::vector<Complex> FFT(std::span<const Complex> samples, FFTCache& cache) {
-    std::vector<Complex> result(samples.begin(), samples.end());
-    ProcessFFT(result, cache);
+    // Transformed out of place: the result is not first filled with a copy of the samples.
+    std::vector<Complex> result(samples.size());
+    FFTEngine::Transform(samples, result, cache, FFTEngine::Production());
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Persistence/ShareHelper.h"
+#include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 #include "Support/ZipReader.h"
 #include "Vorlen/Errors.h"
@@ -11,9 +12,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -59,6 +63,87 @@ TEST(ZipArchiveTest, PacksTheFolderWithRelativeEntryNames) {
     EXPECT_LT(fs::file_size(archive), large.size() / 4);
     // Nothing but the archive is left beside it.
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"out.zip", "temp"}));
+}
+
+// A WAVE header followed by float samples of a decaying impulse: what a FIR export writes.
+std::string WaveFile(const char* riff) {
+    std::string bytes(riff, 4);
+    bytes += std::string("\x24\x00\x01\x00WAVEfmt ", 12);
+    for (int i = 0; i < 20000; ++i) {
+        float sample = (i % 7 - 3) * 0.01f / static_cast<float>(1 + i);
+        bytes.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+    }
+    return bytes;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// WAVE files are stored, everything else deflated; unzip and Python's zipfile read the archive
+// and find every entry with its method, its date and its bytes.
+TEST(ZipArchiveTest, WaveFilesAreStoredAndTextIsDeflatedForEveryReader) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 4000; ++i) {
+        text += "Filter " + std::to_string(i) + ": ON PK Fc 100 Hz Gain -1.5 dB Q 4\n";
+    }
+    const std::string riff = WaveFile("RIFF"), rf64 = WaveFile("RF64");
+    const std::string notWave = "RIFF\x10\x00\x00\x00AVI " + text;
+    const std::time_t modified = 1700000000; // 2023-11-14 22:13:20 UTC
+    const std::vector<ZipArchive::Entry> entries = {
+        {"Room L.wav", Bytes(riff), modified},
+        {"Room R.wav", Bytes(rf64), modified},
+        {"Room.txt", Bytes(text), modified},
+        {"sub/video.avi", Bytes(notWave), modified},
+        {"empty.txt", {}, modified},
+    };
+    const fs::path archive = dir / "out.zip";
+    ZipArchive::Pack(entries, archive);
+
+    ProcessResult test = RunProcess({"/usr/bin/unzip", "-t", archive.string()});
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+    EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;
+
+    // Python extracts every entry into a folder of its own and lists name, method and size.
+    const char* script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+        "    assert z.testzip() is None\n"
+        "    for i in z.infolist():\n"
+        "        kind = {zipfile.ZIP_STORED: 'stored', zipfile.ZIP_DEFLATED: 'deflated'}[i.compress_type]\n"
+        "        print(i.filename, kind, i.file_size, '%04d-%02d-%02d' % i.date_time[:3])\n"
+        "    z.extractall(sys.argv[2])\n";
+    ProcessResult python = RunProcess({"/usr/bin/python3", "-c", script, archive.string(), (dir / "py").string()});
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    // The date in local time, as ZIP stores it.
+    std::tm local{};
+    localtime_r(&modified, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    std::string expected;
+    for (const auto& [name, content, kind] : {std::tuple{"Room L.wav", riff, "stored"}, {"Room R.wav", rf64, "stored"},
+                                              {"Room.txt", text, "deflated"}, {"sub/video.avi", notWave, "deflated"},
+                                              {"empty.txt", std::string(), "deflated"}}) {
+        expected += std::string(name) + " " + kind + " " + std::to_string(content.size()) + " " + day + "\n";
+        EXPECT_EQ(Files::ReadAllText(dir / "py" / name), content) << name;
+    }
+    // An empty entry may be stored: the method of nothing does not matter.
+    std::string out = python.out;
+    const std::string emptyStored = "empty.txt stored 0 ";
+    if (auto at = out.find(emptyStored); at != std::string::npos) {
+        out.replace(at, emptyStored.size(), "empty.txt deflated 0 ");
+    }
+    EXPECT_EQ(out, expected);
+    // The fastest level still shrinks the text to a fraction.
+    EXPECT_LT(fs::file_size(archive), riff.size() + rf64.size() + text.size() / 4);
+
+    ZipEntries read = ReadZip(archive);
+    EXPECT_EQ(read.names, (std::vector<std::string>{"Room L.wav", "Room R.wav", "Room.txt", "sub/video.avi", "empty.txt"}));
+
+    const std::vector<ZipArchive::Entry> twice = {{"a.txt", Bytes(text), modified}, {"a.txt", Bytes(riff), modified}};
+    EXPECT_THROW(ZipArchive::Pack(twice, dir / "twice.zip"), std::invalid_argument);
+    EXPECT_FALSE(fs::exists(dir / "twice.zip"));
 }
 
 TEST(ZipArchiveTest, ReplacesAnOlderArchiveAndPacksEmptyFolders) {

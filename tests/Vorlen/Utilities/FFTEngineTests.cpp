@@ -69,6 +69,14 @@ TEST(FFTEngine, FastPathsAreBitIdenticalToTheLiteralRecursion) {
                 FFTEngine::Transform(actual, plain, path);
                 ASSERT_TRUE(BitIdentical(actual, expected)) << Name(path) << " plain cache, N = " << n;
             }
+            // Out of place, on every path: the same values, and the input as it was.
+            for (auto path : {FFTEngine::Path::Reference, FFTEngine::Production()}) {
+                const auto kept = input;
+                std::vector<Complex> output(n, Complex(7.0f, -7.0f));
+                FFTEngine::Transform(kept, output, cache, path);
+                ASSERT_TRUE(BitIdentical(output, expected)) << "out of place, N = " << n;
+                ASSERT_TRUE(BitIdentical(kept, input)) << "input changed, N = " << n;
+            }
         }
     }
     EXPECT_EQ(FFTEngine::Production(), FFTEngine::Avx2Supported() ? FFTEngine::Path::Avx2 : FFTEngine::Path::Sse2);
@@ -110,6 +118,28 @@ TEST(FFTEngine, SamplesAnywhereInMemory) {
             }
         }
     }
+}
+
+TEST(FFTEngine, OutOfPlaceNeedsAnOutputOfItsOwnOfTheSameLength) {
+    ThreadSafeFFTCache cache(64);
+    std::vector<Complex> storage = RandomSignal(96, 5);
+    const std::vector<Complex> before = storage;
+    std::span<Complex> all(storage);
+    struct Case {
+        std::size_t inputAt, outputAt, inputLength, outputLength;
+    } refused[] = {{0, 16, 64, 64}, {16, 0, 64, 64}, {0, 31, 32, 32}, {0, 64, 32, 16}};
+    for (const Case& c : refused) {
+        EXPECT_THROW(FFTEngine::Transform(all.subspan(c.inputAt, c.inputLength), all.subspan(c.outputAt, c.outputLength),
+                                          cache, FFTEngine::Production()),
+                     std::invalid_argument)
+            << c.inputAt << " " << c.outputAt;
+    }
+    EXPECT_TRUE(BitIdentical(storage, before));
+    // Adjacent arrays do not overlap.
+    auto expected = std::vector<Complex>(storage.begin(), storage.begin() + 32);
+    FFTEngine::Transform(expected, cache, FFTEngine::Path::Reference);
+    FFTEngine::Transform(all.subspan(0, 32), all.subspan(32, 32), cache, FFTEngine::Production());
+    EXPECT_TRUE(BitIdentical(std::vector<Complex>(storage.begin() + 32, storage.begin() + 64), expected));
 }
 
 TEST(FFTEngine, LiteralKernelsMatchTheDefinition) {
