@@ -4,11 +4,21 @@
 // loop, measured in the same run; the trial filters are those a real fit tries on a plausible room
 // correction curve. Before anything is timed, every fast trial is checked bit for bit against the
 // plain computation through the analyser and Measurements.
+//
+// The parts of a trial are also timed against their literal twins: the impulse response with the
+// filter's periodic zero tail copied against the plain direct-form-I loop, two responses in lock
+// step against two single ones, and the sampled transform (only the bins the 1024 positions read,
+// AVX2 and plain kernels) against the full 65536-point transform followed by those bins'
+// magnitudes. Their counters are per impulse response.
 #include "Vorlen/Filters/PeakingEQ.h"
 #include "Vorlen/Roomcal/Equalization/PeakingEqualizer.h"
 #include "Vorlen/Roomcal/Utilities/GraphUtils.h"
 #include "Vorlen/Roomcal/Utilities/PeakingTrials.h"
+#include "Vorlen/Roomcal/Utilities/SampledTransform.h"
+#include "Vorlen/Utilities/Measurements.h"
 #include "../tests/Support/RoomCorrectionCurve.h"
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -242,6 +252,195 @@ void TrialRatio(benchmark::State& state) {
     state.counters["pair/real_reference"] = pairs / realPlain;
 }
 BENCHMARK(TrialRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- the parts of a trial ----------------------------------------------------------------------
+
+// The literal recursion over the unit impulse, as the reference trial runs it.
+void PlainImpulse(const PeakingEQ& trial, std::vector<float>& impulse) {
+    const auto& c = trial.Coefficients();
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    for (std::size_t i = 0; i < impulse.size(); ++i) {
+        const float x = i == 0 ? 1.0f : 0.0f;
+        const float y = c.b2 * x2 + c.b1 * x1 + c.b0 * x - c.a1 * y1 - c.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        impulse[i] = y;
+    }
+}
+
+void ImpulsePlainLoop(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    std::vector<float> impulse(Resolution);
+    for (auto _ : state) {
+        for (const PeakingEQ& trial : f.trials) {
+            PlainImpulse(trial, impulse);
+            benchmark::DoNotOptimize(impulse.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(f.trials.size()));
+}
+BENCHMARK(ImpulsePlainLoop)->Unit(benchmark::kMillisecond);
+
+// The response computed until the filter memory repeats and copied from there on.
+void ImpulseZeroTail(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    std::vector<float> impulse(Resolution);
+    for (auto _ : state) {
+        for (const PeakingEQ& trial : f.trials) {
+            Vorlen::Filters::RunBiquadImpulse(trial.Coefficients(), impulse);
+            benchmark::DoNotOptimize(impulse.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(f.trials.size()));
+}
+BENCHMARK(ImpulseZeroTail)->Unit(benchmark::kMillisecond);
+
+// Two responses in lock step, as the paired trials run them.
+void ImpulseZeroTailPairs(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    std::vector<float> first(Resolution), second(Resolution);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i + 1 < f.trials.size(); i += 2) {
+            Vorlen::Filters::RunBiquadImpulsePair(f.trials[i].Coefficients(), first, f.trials[i + 1].Coefficients(),
+                                                  second);
+            benchmark::DoNotOptimize(first.data());
+            benchmark::DoNotOptimize(second.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(f.trials.size() / 2 * 2));
+}
+BENCHMARK(ImpulseZeroTailPairs)->Unit(benchmark::kMillisecond);
+
+// The distinct transform bins that the 1024 log-spaced positions read, found as the trials find
+// them: by sampling a response whose magnitude at bin k is k.
+std::vector<int> SampledBins() {
+    std::vector<Complex> indices(Resolution);
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        indices[k] = Complex(static_cast<float>(k));
+    }
+    std::vector<int> bins;
+    for (float bin : GraphUtils::ConvertToGraph(indices, 20.0, 16000.0, SampleRate, Points)) {
+        bins.push_back(static_cast<int>(bin));
+    }
+    std::sort(bins.begin(), bins.end());
+    bins.erase(std::unique(bins.begin(), bins.end()), bins.end());
+    return bins;
+}
+
+// The full transform of a trial's impulse response (imaginary parts 0) and the magnitudes of the
+// sampled bins.
+void BinsFullTransform(benchmark::State& state) {
+    const std::vector<int> bins = SampledBins();
+    std::vector<float> impulse(Resolution);
+    Vorlen::Filters::RunBiquadImpulse(TheFixture().trials.front().Coefficients(), impulse);
+    Vorlen::Utilities::ThreadSafeFFTCache cache(Resolution);
+    std::vector<Complex> spectrum(Resolution);
+    std::vector<float> magnitudes(bins.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < impulse.size(); ++i) {
+            spectrum[i] = Complex(impulse[i]);
+        }
+        Vorlen::Utilities::Measurements::InPlaceFFT(spectrum, cache);
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            magnitudes[i] = spectrum[static_cast<std::size_t>(bins[i])].Magnitude();
+        }
+        benchmark::DoNotOptimize(magnitudes.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bins"] = static_cast<double>(bins.size());
+}
+BENCHMARK(BinsFullTransform)->Unit(benchmark::kMicrosecond);
+
+// The same magnitudes from the sampled transform, with the production (AVX2) or the plain kernels.
+void BinsSampledTransform(benchmark::State& state, Vorlen::Roomcal::Utilities::SampledTransform::Path path) {
+    using Vorlen::Roomcal::Utilities::SampledTransform;
+    if (path == SampledTransform::Path::Avx2 && !SampledTransform::Avx2Supported()) {
+        state.SkipWithError("this processor has no AVX2");
+        return;
+    }
+    const std::vector<int> bins = SampledBins();
+    std::vector<float> impulse(Resolution);
+    Vorlen::Filters::RunBiquadImpulse(TheFixture().trials.front().Coefficients(), impulse);
+    Vorlen::Utilities::ThreadSafeFFTCache cache(Resolution);
+    SampledTransform sampled(Resolution, bins, cache);
+    std::vector<float> magnitudes(bins.size());
+    for (auto _ : state) {
+        sampled.Magnitudes(impulse, magnitudes, path);
+        benchmark::DoNotOptimize(magnitudes.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BinsSampledTransform, Avx2, Vorlen::Roomcal::Utilities::SampledTransform::Path::Avx2)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BinsSampledTransform, PlainKernels, Vorlen::Roomcal::Utilities::SampledTransform::Path::Plain)
+    ->Unit(benchmark::kMicrosecond);
+
+// The parts above timed alternately in one loop over the fixture's trials, so that the ratios
+// compare the same machine state; the counters are microseconds per impulse response.
+void TrialPartsRatio(benchmark::State& state) {
+    using Vorlen::Roomcal::Utilities::SampledTransform;
+    const Fixture& f = TheFixture();
+    const std::vector<int> bins = SampledBins();
+    Vorlen::Utilities::ThreadSafeFFTCache cache(Resolution);
+    SampledTransform sampled(Resolution, bins, cache);
+    const bool avx2 = SampledTransform::Avx2Supported();
+    std::vector<float> first(Resolution), second(Resolution), magnitudes(bins.size());
+    std::vector<Complex> spectrum(Resolution);
+    using Clock = std::chrono::steady_clock;
+    auto micro = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    double plain = 0.0, tail = 0.0, pair = 0.0, full = 0.0, sampledAvx2 = 0.0, sampledPlain = 0.0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i + 1 < f.trials.size(); i += 2) {
+            const auto& a = f.trials[i].Coefficients();
+            const auto& b = f.trials[i + 1].Coefficients();
+            auto t0 = Clock::now();
+            PlainImpulse(f.trials[i], first);
+            PlainImpulse(f.trials[i + 1], second);
+            auto t1 = Clock::now();
+            Vorlen::Filters::RunBiquadImpulse(a, first);
+            Vorlen::Filters::RunBiquadImpulse(b, second);
+            auto t2 = Clock::now();
+            Vorlen::Filters::RunBiquadImpulsePair(a, first, b, second);
+            auto t3 = Clock::now();
+            for (std::size_t k = 0; k < first.size(); ++k) {
+                spectrum[k] = Complex(first[k]);
+            }
+            Vorlen::Utilities::Measurements::InPlaceFFT(spectrum, cache);
+            for (std::size_t k = 0; k < bins.size(); ++k) {
+                magnitudes[k] = spectrum[static_cast<std::size_t>(bins[k])].Magnitude();
+            }
+            auto t4 = Clock::now();
+            if (avx2) {
+                sampled.Magnitudes(first, magnitudes, SampledTransform::Path::Avx2);
+            }
+            auto t5 = Clock::now();
+            sampled.Magnitudes(first, magnitudes, SampledTransform::Path::Plain);
+            auto t6 = Clock::now();
+            benchmark::DoNotOptimize(magnitudes.data());
+            benchmark::DoNotOptimize(second.data());
+            plain += micro(t1 - t0) / 2;
+            tail += micro(t2 - t1) / 2;
+            pair += micro(t3 - t2) / 2;
+            full += micro(t4 - t3);
+            sampledAvx2 += micro(t5 - t4);
+            sampledPlain += micro(t6 - t5);
+        }
+    }
+    const double count = static_cast<double>(state.iterations()) * static_cast<double>(f.trials.size() / 2);
+    state.counters["impulse_plain_us"] = plain / count;
+    state.counters["plain/zero_tail"] = plain / tail;
+    state.counters["zero_tail/pair"] = tail / pair;
+    state.counters["full_transform_us"] = full / count;
+    if (avx2) {
+        state.counters["full/sampled_avx2"] = full / sampledAvx2;
+    }
+    state.counters["full/sampled_plain"] = full / sampledPlain;
+}
+BENCHMARK(TrialPartsRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// ---- whole fits ------------------------------------------------------------------------------
 
 void FreeFit20Bands(benchmark::State& state) {
     const Fixture& f = TheFixture();

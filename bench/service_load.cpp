@@ -1,6 +1,7 @@
 // A bounded load run against the account and computation service on the loopback interface: the
 // service runs in this process, 8 client threads send 2000 computation requests of 2048 bands
-// through the real client (a fresh HTTP client per request, as the application does), and the run
+// through the real client (a fresh HTTP client per request, as the application does; "reused" runs
+// let it keep connections open, "fresh" ones open one per request, as it did before), and the run
 // reports requests per second, median and 99th-percentile latency, and errors. Run it pinned to two
 // cores to see the figure for a small server:
 //   taskset -c 0,1 build/bench/bench-service_load
@@ -60,7 +61,8 @@ private:
     static inline int counter = 0;
 };
 
-void LoadRun(benchmark::State& state, bool tls) {
+void LoadRun(benchmark::State& state, bool tls, bool reuse) {
+    Orvik::WPF::HTTP::SetConnectionReuse(reuse);
     Folder folder;
     ServiceSettings settings;
     settings.listenAddress = "127.0.0.1";
@@ -139,17 +141,59 @@ void LoadRun(benchmark::State& state, bool tls) {
     state.counters["requests"] = static_cast<double>(latencies.size());
     service.Stop();
     Orvik::WPF::HTTP::SetCertificateAuthorityFile(std::nullopt);
+    Orvik::WPF::HTTP::SetConnectionReuse(true);
 }
 
 void BM_CalcLoadHttpLoopback(benchmark::State& state) {
-    LoadRun(state, false);
+    LoadRun(state, false, state.range(0) != 0);
 }
-BENCHMARK(BM_CalcLoadHttpLoopback)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcLoadHttpLoopback)->ArgName("reused")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CalcLoadHttps(benchmark::State& state) {
-    LoadRun(state, true);
+    LoadRun(state, true, state.range(0) != 0);
 }
-BENCHMARK(BM_CalcLoadHttps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcLoadHttps)->ArgName("reused")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the app does after a measurement: sign in, then one computation per channel (a 7.1 layout:
+// eight), one after the other over HTTPS; with and without connection reuse.
+void BM_SignInThenEightChannelsHttps(benchmark::State& state) {
+    bool reuse = state.range(0) != 0;
+    Folder folder;
+    ServiceSettings settings;
+    settings.listenAddress = "127.0.0.1";
+    settings.port = 0;
+    settings.dataDirectory = folder.path;
+    settings.computationsPer12Hours = 1000000;
+    settings.argon2Operations = 1; // the handshakes are measured here, not the password hash
+    settings.argon2MemoryKiB = 8;
+    auto certificate = TestSupport::TestCertificate::Create(folder.path, "DNS:localhost,IP:127.0.0.1");
+    settings.tlsCertificate = certificate.certificate;
+    settings.tlsKey = certificate.key;
+    Orvik::WPF::HTTP::SetCertificateAuthorityFile(certificate.certificate);
+    Orvik::WPF::HTTP::SetConnectionReuse(reuse);
+    Service service(settings);
+    service.Start();
+    service.GetAccounts().Create("user@example.com", "pw");
+    UserHandling::SetUserHandlingPath(service.BaseAddress());
+    UserHandling::WaitForFallbackProbe();
+    const Equalizer nearField = Curve(80);
+    const Equalizer mlp = Curve(72);
+    std::uint64_t connections = Orvik::WPF::HTTP::ConnectionsOpened();
+    int errors = 0;
+    for (auto _ : state) {
+        errors += UserHandling::CheckCredentials("user@example.com", "pw") != UserHandlingResult::Ok;
+        for (int channel = 0; channel < 8; ++channel) {
+            errors += UserHandling::ProcessFilterSet("user@example.com", "pw", nearField, mlp).result != UserHandlingResult::Ok;
+        }
+    }
+    state.counters["connections_per_sequence"] =
+        static_cast<double>(Orvik::WPF::HTTP::ConnectionsOpened() - connections) / static_cast<double>(state.iterations());
+    state.counters["errors"] = errors;
+    service.Stop();
+    Orvik::WPF::HTTP::SetCertificateAuthorityFile(std::nullopt);
+    Orvik::WPF::HTTP::SetConnectionReuse(true);
+}
+BENCHMARK(BM_SignInThenEightChannelsHttps)->ArgName("reused")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // One argon2id verification with the default parameters: the cost a sign-in pays.
 void BM_PasswordVerification(benchmark::State& state) {

@@ -41,7 +41,7 @@ Clock SystemClock() {
 Accounts::Accounts(const ServiceSettings& settings, Clock clock, std::unique_ptr<Mailer> mailer)
     : settings(settings),
       clock(clock ? std::move(clock) : SystemClock()),
-      store(settings.database),
+      store(OpenAccountStore(settings.database.string())),
       hasher(settings.argon2Operations, settings.argon2MemoryKiB, settings.argon2Concurrency),
       cache(settings.credentialCacheSeconds),
       mailer(std::move(mailer)) {}
@@ -74,30 +74,69 @@ bool Accounts::IsWellFormedToken(std::string_view token) {
     return true;
 }
 
-Accounts::VerifyResult Accounts::Verify(std::string_view name, std::string_view password) {
+const std::string& Accounts::DecoyHash() {
+    std::call_once(decoyOnce, [this] {
+        std::array<unsigned char, 32> random{};
+        randombytes_buf(random.data(), random.size());
+        decoyHash = hasher.Hash(Hex(random.data(), random.size()));
+    });
+    return decoyHash;
+}
+
+bool Accounts::Throttled(const std::string& nameKey, const std::string& peerKey, std::int64_t now) {
+    std::int64_t since = now - settings.signInWindowSeconds;
+    if (store->SignInFailures(nameKey, since) >= settings.signInFailuresPerAccount) {
+        return true;
+    }
+    return !peerKey.empty() && store->SignInFailures(peerKey, since) >= settings.signInFailuresPerPeer;
+}
+
+void Accounts::RecordFailure(const std::string& nameKey, const std::string& peerKey, std::int64_t now) {
+    store->RecordSignInFailure(nameKey, now, settings.signInWindowSeconds);
+    if (!peerKey.empty()) {
+        store->RecordSignInFailure(peerKey, now, settings.signInWindowSeconds);
+    }
+}
+
+Accounts::VerifyResult Accounts::Verify(std::string_view name, std::string_view password, std::string_view peer) {
     VerifyResult result;
-    if (!IsValidName(name) || password.size() > MaxPasswordBytes) {
+    if (!IsValidName(name)) {
+        return result; // no account can have such a name: nothing to find out by timing
+    }
+    // Names compare without regard to ASCII case, so their failures do too.
+    std::string nameKey = "name:" + NameKey(name);
+    std::string peerKey = peer.empty() ? std::string() : "peer:" + std::string(peer);
+    std::int64_t now = clock();
+    if (Throttled(nameKey, peerKey, now)) {
+        result.outcome = Verification::Throttled;
         return result;
     }
-    result.account = store.Find(name);
-    if (!result.account) {
+    result.account = store->Find(name);
+    bool overLong = password.size() > MaxPasswordBytes;
+    if (!result.account || overLong) {
+        // The same work as a real verification; an over-long password is wrong for any account
+        // (none can have been set), its first bytes hashed so that its length costs nothing.
+        (void)hasher.Verify(DecoyHash(), password.substr(0, MaxPasswordBytes));
+        RecordFailure(nameKey, peerKey, now);
+        result.outcome = result.account ? Verification::WrongPassword : Verification::NoSuchAccount;
         return result;
     }
     Account& account = *result.account;
-    std::int64_t now = clock();
     bool known = cache.Knows(account.id, account.name, password, account.passwordHash, now);
     if (!known) {
         if (!hasher.Verify(account.passwordHash, password)) {
+            RecordFailure(nameKey, peerKey, now);
             result.outcome = Verification::WrongPassword;
             return result;
         }
         if (hasher.NeedsRehash(account.passwordHash)) {
             std::string upgraded = hasher.Hash(password);
-            if (store.SetPasswordHash(account.id, upgraded)) {
+            if (store->SetPasswordHash(account.id, upgraded)) {
                 account.passwordHash = upgraded;
             }
         }
         cache.Remember(account.id, account.name, password, account.passwordHash, now);
+        store->ClearSignInFailures(nameKey);
     }
     result.outcome = account.banned ? Verification::Banned : Verification::Ok;
     return result;
@@ -110,16 +149,19 @@ CreateOutcome Accounts::Create(std::string_view name, std::string_view password)
     if (!IsValidPassword(password)) {
         return CreateOutcome::InvalidPassword;
     }
-    if (store.Find(name)) {
+    if (store->Find(name)) {
         return CreateOutcome::Exists;
     }
     std::string hash = hasher.Hash(password);
-    return store.Add(name, hash, clock()) ? CreateOutcome::Created : CreateOutcome::Exists;
+    return store->Add(name, hash, clock()) ? CreateOutcome::Created : CreateOutcome::Exists;
 }
 
-ChangeOutcome Accounts::ChangePassword(std::string_view name, std::string_view oldPassword, std::string_view newPassword) {
-    VerifyResult verified = Verify(name, oldPassword);
+ChangeOutcome Accounts::ChangePassword(std::string_view name, std::string_view oldPassword, std::string_view newPassword,
+                                       std::string_view peer) {
+    VerifyResult verified = Verify(name, oldPassword, peer);
     switch (verified.outcome) {
+    case Verification::Throttled:
+        return ChangeOutcome::Throttled;
     case Verification::NoSuchAccount:
         return ChangeOutcome::NoSuchAccount;
     case Verification::WrongPassword:
@@ -133,7 +175,7 @@ ChangeOutcome Accounts::ChangePassword(std::string_view name, std::string_view o
         return ChangeOutcome::InvalidPassword;
     }
     std::string hash = hasher.Hash(newPassword);
-    store.SetPasswordHash(verified.account->id, hash);
+    store->SetPasswordHash(verified.account->id, hash);
     cache.Forget(verified.account->id);
     return ChangeOutcome::Changed;
 }
@@ -142,7 +184,7 @@ ResetRequestOutcome Accounts::RequestReset(std::string_view name, const std::str
     if (!IsValidName(name)) {
         return ResetRequestOutcome::NoSuchAccount;
     }
-    std::optional<Account> account = store.Find(name);
+    std::optional<Account> account = store->Find(name);
     if (!account) {
         return ResetRequestOutcome::NoSuchAccount;
     }
@@ -153,7 +195,7 @@ ResetRequestOutcome Accounts::RequestReset(std::string_view name, const std::str
         return ResetRequestOutcome::Undeliverable;
     }
     std::int64_t now = clock();
-    std::optional<std::int64_t> last = store.LastResetRequest(account->id);
+    std::optional<std::int64_t> last = store->LastResetRequest(account->id);
     if (last && now - *last < settings.resetIntervalSeconds) {
         return ResetRequestOutcome::AlreadySent;
     }
@@ -165,7 +207,7 @@ ResetRequestOutcome Accounts::RequestReset(std::string_view name, const std::str
     std::array<std::uint8_t, 32> verifierHash = VerifierHash(secret.data() + selectorBytes, verifierBytes);
     sodium_memzero(secret.data(), secret.size());
     std::int64_t expires = now + static_cast<std::int64_t>(settings.resetTokenMinutes) * 60;
-    store.StoreResetToken(selector, account->id, verifierHash, now, expires);
+    store->StoreResetToken(selector, account->id, verifierHash, now, expires);
 
     MailMessage message;
     message.from = settings.mailFrom;
@@ -189,7 +231,7 @@ ResetRequestOutcome Accounts::RequestReset(std::string_view name, const std::str
         mailer->Deliver(message, now);
     } catch (...) {
         sodium_memzero(message.body.data(), message.body.size());
-        store.DropResetTokens(account->id); // a link nobody received must not stay valid
+        store->DropResetTokens(account->id); // a link nobody received must not stay valid
         throw;
     }
     sodium_memzero(message.body.data(), message.body.size());
@@ -210,7 +252,7 @@ ResetOutcome Accounts::Reset(std::string_view token, std::string_view newPasswor
     sodium_memzero(verifier.data(), verifier.size());
     sodium_memzero(verifierHex.data(), verifierHex.size());
 
-    std::optional<ResetTokenRecord> record = store.FindResetToken(selector);
+    std::optional<ResetTokenRecord> record = store->FindResetToken(selector);
     if (!record || record->verifierHash.size() != presented.size() ||
         sodium_memcmp(record->verifierHash.data(), presented.data(), presented.size()) != 0 || record->expires <= clock()) {
         return ResetOutcome::InvalidToken;
@@ -219,7 +261,7 @@ ResetOutcome Accounts::Reset(std::string_view token, std::string_view newPasswor
         return ResetOutcome::InvalidPassword;
     }
     std::string hash = hasher.Hash(newPassword);
-    if (!store.UseResetToken(selector, record->accountId, hash)) {
+    if (!store->UseResetToken(selector, record->accountId, hash)) {
         return ResetOutcome::InvalidToken;
     }
     cache.Forget(record->accountId);
@@ -227,7 +269,7 @@ ResetOutcome Accounts::Reset(std::string_view token, std::string_view newPasswor
 }
 
 ComputationOutcome Accounts::RecordComputation(std::int64_t accountId) {
-    return store.RecordComputation(accountId, clock(), settings.computationsPer12Hours, rateWindowSeconds,
+    return store->RecordComputation(accountId, clock(), settings.computationsPer12Hours, rateWindowSeconds,
                                    settings.banAfterRateViolations);
 }
 

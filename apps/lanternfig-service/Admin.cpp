@@ -2,6 +2,7 @@
 
 #include "lanternfig-service/AccountStore.h"
 #include "lanternfig-service/Accounts.h"
+#include "lanternfig-service/DatabaseOutboxMailer.h"
 #include "lanternfig-service/PasswordHasher.h"
 #include "Vorlen/Utilities/NumberText.h"
 
@@ -79,7 +80,7 @@ PasswordReader StandardInputPasswordReader() {
 
 bool IsAdminCommand(const std::string& command) {
     return command == "add-user" || command == "remove-user" || command == "ban" || command == "unban" ||
-           command == "list-users";
+           command == "list-users" || command == "flush-outbox";
 }
 
 int RunAdmin(const std::vector<std::string>& arguments, ServiceSettings settings, const PasswordReader& readPassword,
@@ -89,14 +90,21 @@ int RunAdmin(const std::vector<std::string>& arguments, ServiceSettings settings
         return 2;
     }
     const std::string& command = arguments[0];
-    bool needsName = command != "list-users";
+    bool needsName = command != "list-users" && command != "flush-outbox";
     if (arguments.size() != (needsName ? 2u : 1u)) {
         err << "Usage: lanternfig-service [settings] " << command << (needsName ? " NAME" : "") << "\n";
         return 2;
     }
     settings.Finish();
-    AccountStore store(settings.database);
+    std::unique_ptr<AccountStore> opened = OpenAccountStore(settings.database.string());
+    AccountStore& store = *opened;
 
+    if (command == "flush-outbox") {
+        std::unique_ptr<Mailer> mailer = MakeMailer(settings.sendmail, settings.outbox, settings.timeoutSeconds);
+        std::size_t delivered = FlushOutbox(store, *mailer);
+        out << "Handed on " << NumberText::Format(static_cast<std::int64_t>(delivered)) << " messages\n";
+        return 0;
+    }
     if (command == "list-users") {
         for (const Account& account : store.List()) {
             out << account.name << "\t" << (account.banned ? "banned" : "active") << "\tcreated " << Date(account.created)
@@ -141,6 +149,52 @@ int RunAdmin(const std::vector<std::string>& arguments, ServiceSettings settings
     }
     out << (command == "remove-user" ? "Removed " : command == "ban" ? "Banned " : "Unbanned ") << name << "\n";
     return 0;
+}
+
+int RunMigrate(const std::string& from, const std::string& to, std::ostream& out, std::ostream& err) {
+    if (from.empty() || to.empty()) {
+        err << "Usage: lanternfig-service migrate --from sqlite:PATH --to postgresql://...\n";
+        return 2;
+    }
+    if (from == to) {
+        err << "The source and the target are the same database.\n";
+        return 2;
+    }
+    // An SQLite source must exist: opening a missing file would make an empty database of it.
+    if (!IsPostgresDatabase(from)) {
+        std::string path = from.rfind("sqlite:", 0) == 0 ? from.substr(7) : from;
+        if (!std::filesystem::is_regular_file(path)) {
+            err << "There is no database file " << path << ".\n";
+            return 1;
+        }
+    }
+    try {
+        std::unique_ptr<AccountStore> source = OpenAccountStore(from);
+        std::unique_ptr<AccountStore> target = OpenAccountStore(to);
+        StoreSnapshot snapshot = source->Snapshot();
+        target->Import(snapshot);
+        StoreSnapshot copied = target->Snapshot();
+        bool same = copied.accounts.size() == snapshot.accounts.size() && copied.computations.size() == snapshot.computations.size() &&
+                    copied.resetTokens.size() == snapshot.resetTokens.size() && copied.outbox.size() == snapshot.outbox.size();
+        for (std::size_t i = 0; same && i < snapshot.accounts.size(); ++i) {
+            const Account& a = snapshot.accounts[i];
+            const Account& b = copied.accounts[i];
+            same = a.id == b.id && a.name == b.name && a.passwordHash == b.passwordHash && a.banned == b.banned &&
+                   a.rateViolations == b.rateViolations && a.created == b.created;
+        }
+        if (!same) {
+            err << "The copy does not match its source; check the target database before using it.\n";
+            return 1;
+        }
+        out << "Copied " << NumberText::Format(static_cast<std::int64_t>(snapshot.accounts.size())) << " accounts, "
+            << NumberText::Format(static_cast<std::int64_t>(snapshot.computations.size())) << " counted computations, "
+            << NumberText::Format(static_cast<std::int64_t>(snapshot.resetTokens.size())) << " reset tokens and "
+            << NumberText::Format(static_cast<std::int64_t>(snapshot.outbox.size())) << " stored mails.\n";
+        return 0;
+    } catch (const StoreError& error) {
+        err << error.what() << "\n";
+        return 1;
+    }
 }
 
 } // namespace Lanternfig::Service

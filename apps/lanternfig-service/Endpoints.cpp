@@ -72,7 +72,7 @@ bool Endpoints::IsOldClient(std::string_view userAgent) const {
     return !client || (minimum && *client < *minimum);
 }
 
-std::string Endpoints::Check(const Params& params, std::string_view userAgent) {
+std::string Endpoints::Check(const Params& params, std::string_view userAgent, std::string_view peer) {
     if (IsOldClient(userAgent)) {
         return "VERSION";
     }
@@ -81,7 +81,7 @@ std::string Endpoints::Check(const Params& params, std::string_view userAgent) {
     if (!name || !password || name->empty() || password->empty()) {
         return "DATA";
     }
-    Accounts::VerifyResult verified = accounts.Verify(*name, *password);
+    Accounts::VerifyResult verified = accounts.Verify(*name, *password, peer);
     switch (verified.outcome) {
     case Verification::Ok:
         return "OK";
@@ -89,6 +89,8 @@ std::string Endpoints::Check(const Params& params, std::string_view userAgent) {
         return "WRONG";
     case Verification::Banned:
         return "BAN";
+    case Verification::Throttled:
+        return "RATE";
     case Verification::NoSuchAccount:
         break;
     }
@@ -101,7 +103,7 @@ std::string Endpoints::Check(const Params& params, std::string_view userAgent) {
         return "OK";
     case CreateOutcome::Exists:
         // Made by a concurrent first sign-in: verify against that one.
-        return accounts.Verify(*name, *password).outcome == Verification::Ok ? "OK" : "WRONG";
+        return accounts.Verify(*name, *password, peer).outcome == Verification::Ok ? "OK" : "WRONG";
     case CreateOutcome::InvalidName:
     case CreateOutcome::InvalidPassword:
         break;
@@ -109,7 +111,7 @@ std::string Endpoints::Check(const Params& params, std::string_view userAgent) {
     return "DATA";
 }
 
-std::string Endpoints::Change(const Params& params, std::string_view userAgent) {
+std::string Endpoints::Change(const Params& params, std::string_view userAgent, std::string_view peer) {
     if (IsOldClient(userAgent)) {
         return "VERSION";
     }
@@ -119,9 +121,11 @@ std::string Endpoints::Change(const Params& params, std::string_view userAgent) 
     if (!name || !oldPassword || !newPassword || name->empty() || oldPassword->empty()) {
         return "DATA";
     }
-    switch (accounts.ChangePassword(*name, *oldPassword, *newPassword)) {
+    switch (accounts.ChangePassword(*name, *oldPassword, *newPassword, peer)) {
     case ChangeOutcome::Changed:
         return "OK";
+    case ChangeOutcome::Throttled:
+        return "RATE";
     case ChangeOutcome::NoSuchAccount:
         return "NEXISTS";
     case ChangeOutcome::WrongPassword:
@@ -160,7 +164,7 @@ std::string Endpoints::Forgot(const Params& params, std::string_view userAgent, 
     return "DATA";
 }
 
-std::string Endpoints::Calc(const Params& params, std::string_view userAgent) {
+std::string Endpoints::Calc(const Params& params, std::string_view userAgent, std::string_view peer) {
     if (IsOldClient(userAgent)) {
         return "VERSION";
     }
@@ -171,12 +175,14 @@ std::string Endpoints::Calc(const Params& params, std::string_view userAgent) {
     if (!name || !password || !nearFieldText || !mlpText || name->empty() || password->empty()) {
         return "DATA";
     }
-    Accounts::VerifyResult verified = accounts.Verify(*name, *password);
+    Accounts::VerifyResult verified = accounts.Verify(*name, *password, peer);
     switch (verified.outcome) {
     case Verification::Ok:
         break;
     case Verification::Banned:
         return "BAN";
+    case Verification::Throttled:
+        return "RATE";
     case Verification::NoSuchAccount:
     case Verification::WrongPassword:
         // The client signed in with these credentials earlier; they no longer hold.

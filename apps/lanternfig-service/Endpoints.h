@@ -17,11 +17,12 @@ class Endpoints {
 public:
     Endpoints(const ServiceSettings& settings, Accounts& accounts) : settings(settings), accounts(accounts) {}
 
-    std::string Check(const Params& params, std::string_view userAgent);
-    std::string Change(const Params& params, std::string_view userAgent);
+    // `peer` is the client's address, for the sign-in throttle (empty: not throttled by address).
+    std::string Check(const Params& params, std::string_view userAgent, std::string_view peer = {});
+    std::string Change(const Params& params, std::string_view userAgent, std::string_view peer = {});
     // `resetPage` is the address of the reset page the mail links to.
     std::string Forgot(const Params& params, std::string_view userAgent, const std::string& resetPage);
-    std::string Calc(const Params& params, std::string_view userAgent);
+    std::string Calc(const Params& params, std::string_view userAgent, std::string_view peer = {});
     // The probe's answer.
     std::string Fallback() const { return settings.fallbackAnswer; }
 

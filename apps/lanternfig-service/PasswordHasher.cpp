@@ -64,6 +64,7 @@ bool PasswordHasher::Verify(std::string_view hash, std::string_view password) {
         return false;
     }
     Slot slot(*this);
+    ++verifications;
     return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }
 

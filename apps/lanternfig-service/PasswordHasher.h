@@ -3,6 +3,7 @@
 // with older parameters still verify after the parameters change. Verifications run at most
 // `concurrency` at a time: each takes tens of megabytes and tens of milliseconds, and an
 // unbounded number of them would let a burst of sign-ins exhaust the machine.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ public:
     // Whether a stored hash was made with other parameters than the current ones.
     bool NeedsRehash(std::string_view hash) const;
 
+    // Verifications computed so far (each costs the full hash).
+    std::uint64_t Verifications() const { return verifications; }
+
     std::uint64_t Operations() const { return operations; }
     std::size_t MemoryBytes() const { return memoryBytes; }
 
@@ -30,6 +34,7 @@ private:
     std::size_t memoryBytes;
     int concurrency;
     int busy = 0;
+    std::atomic<std::uint64_t> verifications{0};
     std::mutex mutex;
     std::condition_variable freed;
 };

@@ -1,17 +1,27 @@
 #include "lanternfig-service/Service.h"
 
+#include "lanternfig-service/ConnectionThreads.h"
+#include "lanternfig-service/DatabaseOutboxMailer.h"
 #include "lanternfig-service/Endpoints.h"
+#include "lanternfig-service/GuardedServer.h"
 #include "Vorlen/Utilities/NumberText.h"
+#include "Vorlen/Utilities/Text.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <mutex>
+#include <optional>
+#include <semaphore>
+#include <set>
 #include <thread>
 
 namespace Lanternfig::Service {
@@ -113,23 +123,57 @@ const char* const invalidLink = "This link is not valid any more. Ask for a new 
 
 // The request's parameters: its query, and for a form-URL-encoded POST the body's fields after
 // them. The body is read here rather than by the server library, which caps form bodies at 8 KiB
-// (a calc request with 2048 bands is about 30 KiB); the configured payload limit still applies.
-// Both are decoded by the same routine, so a GET and a POST of the same fields read alike.
-// False when the body could not be read (too large, or the connection failed).
-bool ReadParams(const httplib::Request& req, const httplib::ContentReader& reader, Params& params) {
+// (a calc request with 2048 bands is about 30 KiB) and does not count the bytes of a chunked body
+// at all: here every byte counts, whatever the framing, and past `maxBytes` reading stops with
+// 413. Both are decoded by the same routine, so a GET and a POST of the same fields read alike.
+// False, with the status set, when the body could not be read; the connection is then closed
+// after the answer, since the rest of the body is still on it.
+bool ReadParams(const httplib::Request& req, const httplib::ContentReader& reader, std::size_t maxBytes, Params& params,
+                httplib::Response& res) {
     params = req.params;
     std::string body;
+    bool tooLarge = false;
     bool complete = reader([&](const char* data, std::size_t length) {
+        if (length > maxBytes - body.size()) {
+            tooLarge = true;
+            return false;
+        }
         body.append(data, length);
         return true;
     });
     if (!complete) {
+        res.status = tooLarge ? 413 : 400;
+        CloseConnectionAfterAnswer();
         return false;
     }
     if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0 && !body.empty()) {
         httplib::detail::parse_query_text(body, params);
     }
     return true;
+}
+
+bool HasBody(const httplib::Request& req) {
+    return req.has_header("Transfer-Encoding") ||
+           (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+}
+
+// The declared length, when the header is there and a number.
+std::optional<std::uint64_t> DeclaredLength(const httplib::Request& req) {
+    if (!req.has_header("Content-Length")) {
+        return std::nullopt;
+    }
+    std::string text = req.get_header_value("Content-Length");
+    std::uint64_t value = 0;
+    if (text.empty() || text.size() > 19) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::numeric_limits<std::uint64_t>::max();
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
 }
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
@@ -148,12 +192,92 @@ struct Service::Impl {
     std::FILE* log = nullptr;
     bool ownsLog = false;
     std::mutex logMutex;
+    // The requests worked on at once; connections wait for one only once their body is read.
+    std::counting_semaphore<> workSlots;
 
     Impl(ServiceSettings finished, Clock clock, std::unique_ptr<Mailer> mailer)
         : settings(std::move(finished)),
-          accounts(settings, std::move(clock),
-                   mailer ? std::move(mailer) : MakeMailer(settings.sendmail, settings.outbox, settings.timeoutSeconds)),
-          endpoints(settings, accounts) {}
+          accounts(settings, std::move(clock), std::move(mailer)),
+          endpoints(settings, accounts),
+          workSlots(settings.threads) {
+        if (!accounts.HasMailer()) {
+            // With a shared database the outbox is shared too: any instance may write a mail.
+            if (settings.sendmail.empty() && IsPostgresDatabase(settings.database.string())) {
+                accounts.SetMailer(std::make_unique<DatabaseOutboxMailer>(accounts.Store()));
+            } else {
+                accounts.SetMailer(MakeMailer(settings.sendmail, settings.outbox, settings.timeoutSeconds));
+            }
+        }
+    }
+
+    struct WorkSlot {
+        explicit WorkSlot(std::counting_semaphore<>& slots) : slots(slots) { slots.acquire(); }
+        ~WorkSlot() { slots.release(); }
+        std::counting_semaphore<>& slots;
+    };
+
+    // The client's address: the peer, or behind a trusted balancer the address it names last in
+    // X-Forwarded-For (the one it saw; earlier entries come from the client and prove nothing).
+    std::string ClientAddress(const httplib::Request& req) const {
+        const auto& trusted = settings.trustedProxies;
+        if (std::find(trusted.begin(), trusted.end(), req.remote_addr) == trusted.end() || !req.has_header("X-Forwarded-For")) {
+            return req.remote_addr;
+        }
+        std::string forwarded = req.get_header_value("X-Forwarded-For");
+        std::size_t comma = forwarded.rfind(',');
+        std::string_view last = std::string_view(forwarded).substr(comma == std::string::npos ? 0 : comma + 1);
+        std::string address(Vorlen::Utilities::Text::Trim(last));
+        return address.empty() ? req.remote_addr : address;
+    }
+
+    // Whether `path` is one of the service's own, and which methods it takes.
+    bool KnownPath(const std::string& path, bool& getAllowed, bool& postAllowed) const {
+        const std::string& prefix = settings.pathPrefix;
+        if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
+            return false;
+        }
+        std::string_view endpoint = std::string_view(path).substr(prefix.size());
+        bool any = endpoint == "check.php" || endpoint == "fallback.php" || endpoint == "reset";
+        bool postOnly = endpoint == "change.php" || endpoint == "forgot.php" || endpoint == "calc.php";
+        getAllowed = any;
+        postAllowed = any || postOnly;
+        return any || postOnly;
+    }
+
+    // Runs before any body is read: refuses what no endpoint takes, so that no body is ever
+    // read (or skipped, which reads it too) for nothing.
+    httplib::Server::HandlerResponse PreRoute(const httplib::Request& req, httplib::Response& res) {
+        bool getAllowed = false;
+        bool postAllowed = false;
+        bool known = KnownPath(req.path, getAllowed, postAllowed);
+        auto refuse = [&](int status) {
+            res.status = status;
+            if (HasBody(req)) {
+                CloseConnectionAfterAnswer();
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        };
+        if (!known) {
+            return refuse(404);
+        }
+        if (req.method == "POST" && postAllowed) {
+            std::optional<std::uint64_t> length = DeclaredLength(req);
+            if (length && *length > settings.maxBodyBytes) {
+                return refuse(413);
+            }
+            if (req.get_header_value("Content-Type").rfind("multipart/", 0) == 0) {
+                return refuse(415); // the endpoints take form-URL-encoded fields only
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        if ((req.method == "GET" || req.method == "HEAD") && getAllowed) {
+            if (HasBody(req)) {
+                CloseConnectionAfterAnswer(); // a GET body is never read
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        return refuse(req.method == "GET" || req.method == "POST" ? 404 : 405);
+    }
 
     ~Impl() {
         if (ownsLog && log) {
@@ -188,19 +312,19 @@ struct Service::Impl {
     }
 
     std::string Dispatch(const std::string& method, const std::string& endpoint, const Params& params,
-                         const std::string& userAgent, bool& found) {
+                         const std::string& userAgent, const std::string& peer, bool& found) {
         found = true;
         if (endpoint == "check.php") {
-            return endpoints.Check(params, userAgent);
+            return endpoints.Check(params, userAgent, peer);
         }
         if (method == "POST" && endpoint == "change.php") {
-            return endpoints.Change(params, userAgent);
+            return endpoints.Change(params, userAgent, peer);
         }
         if (method == "POST" && endpoint == "forgot.php") {
             return endpoints.Forgot(params, userAgent, ResetPage());
         }
         if (method == "POST" && endpoint == "calc.php") {
-            return endpoints.Calc(params, userAgent);
+            return endpoints.Calc(params, userAgent, peer);
         }
         found = false;
         return std::string();
@@ -222,7 +346,7 @@ struct Service::Impl {
             }
         }
         bool found = false;
-        std::string answer = Dispatch(req.method, endpoint, params, req.get_header_value("User-Agent"), found);
+        std::string answer = Dispatch(req.method, endpoint, params, req.get_header_value("User-Agent"), ClientAddress(req), found);
         if (!found) {
             res.status = 404;
             return;
@@ -273,38 +397,44 @@ struct Service::Impl {
     void Configure() {
         httplib::Server& s = *server;
         const std::string prefix = EscapeRegex(settings.pathPrefix);
-        // POST handlers read their own bodies (see ReadParams).
-        auto post = [&s](const std::string& pattern, std::function<void(const httplib::Request&, httplib::Response&, const Params&)> handle) {
-            s.Post(pattern, [handle](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        // Every handler holds one of the work slots while it works, after its body is read.
+        auto post = [this, &s](const std::string& pattern,
+                               std::function<void(const httplib::Request&, httplib::Response&, const Params&)> handle) {
+            s.Post(pattern, [this, handle](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
                 Params params;
-                if (!ReadParams(req, reader, params)) {
-                    if (res.status < 400) {
-                        res.status = 400;
-                    }
+                if (!ReadParams(req, reader, settings.maxBodyBytes, params, res)) {
                     return;
                 }
+                WorkSlot slot(workSlots);
                 handle(req, res, params);
             });
         };
-        auto token = [this](std::string (Endpoints::*call)(const Params&, std::string_view)) {
+        auto get = [this, &s](const std::string& pattern, std::function<void(const httplib::Request&, httplib::Response&)> handle) {
+            s.Get(pattern, [this, handle](const httplib::Request& req, httplib::Response& res) {
+                WorkSlot slot(workSlots);
+                handle(req, res);
+            });
+        };
+        auto token = [this](std::string (Endpoints::*call)(const Params&, std::string_view, std::string_view)) {
             return [this, call](const httplib::Request& req, httplib::Response& res, const Params& params) {
-                AnswerToken(res, (endpoints.*call)(params, req.get_header_value("User-Agent")));
+                AnswerToken(res, (endpoints.*call)(params, req.get_header_value("User-Agent"), ClientAddress(req)));
             };
         };
+        s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return PreRoute(req, res); });
         post(prefix + "check\\.php", token(&Endpoints::Check));
-        s.Get(prefix + "check\\.php", [this](const httplib::Request& req, httplib::Response& res) {
-            AnswerToken(res, endpoints.Check(req.params, req.get_header_value("User-Agent")));
+        get(prefix + "check\\.php", [this](const httplib::Request& req, httplib::Response& res) {
+            AnswerToken(res, endpoints.Check(req.params, req.get_header_value("User-Agent"), ClientAddress(req)));
         });
         post(prefix + "change\\.php", token(&Endpoints::Change));
         post(prefix + "calc\\.php", token(&Endpoints::Calc));
         post(prefix + "forgot\\.php", [this](const httplib::Request& req, httplib::Response& res, const Params& params) {
             AnswerToken(res, endpoints.Forgot(params, req.get_header_value("User-Agent"), ResetPage()));
         });
-        s.Get(prefix + "fallback\\.php", [this](const httplib::Request& req, httplib::Response& res) { Fallback(req, res, req.params); });
+        get(prefix + "fallback\\.php", [this](const httplib::Request& req, httplib::Response& res) { Fallback(req, res, req.params); });
         post(prefix + "fallback\\.php", [this](const httplib::Request& req, httplib::Response& res, const Params& params) {
             Fallback(req, res, params);
         });
-        s.Get(prefix + "reset", [this](const httplib::Request& req, httplib::Response& res) { ResetGet(req, res); });
+        get(prefix + "reset", [this](const httplib::Request& req, httplib::Response& res) { ResetGet(req, res); });
         post(prefix + "reset", [this](const httplib::Request&, httplib::Response& res, const Params& form) { ResetPost(res, form); });
 
         s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
@@ -322,9 +452,21 @@ struct Service::Impl {
         s.set_read_timeout(settings.timeoutSeconds, 0);
         s.set_write_timeout(settings.timeoutSeconds, 0);
         s.set_keep_alive_timeout(settings.timeoutSeconds);
+        s.set_keep_alive_max_count(static_cast<std::size_t>(settings.keepAliveRequests));
         s.set_tcp_nodelay(true);
-        int threads = settings.threads;
-        s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+        int connections = settings.maxConnections;
+        s.new_task_queue = [connections] { return new ConnectionThreads(static_cast<std::size_t>(connections)); };
+    }
+
+    ConnectionLimits Limits() const {
+        ConnectionLimits limits;
+        limits.stream.readTimeout = std::chrono::seconds(settings.timeoutSeconds);
+        limits.stream.writeTimeout = std::chrono::seconds(settings.timeoutSeconds);
+        limits.requestDeadline = std::chrono::seconds(settings.requestDeadlineSeconds);
+        limits.keepAlive = std::chrono::seconds(settings.timeoutSeconds);
+        limits.keepAliveRequests = static_cast<std::size_t>(settings.keepAliveRequests);
+        limits.perPeer = settings.maxConnectionsPerPeer;
+        return limits;
     }
 
     void OpenLog() {
@@ -372,7 +514,7 @@ void Service::Start() {
     if (settings.UsesTls()) {
         std::string certificate = settings.tlsCertificate.string();
         std::string key = settings.tlsKey.string();
-        auto server = std::make_unique<httplib::SSLServer>([certificate, key](SSL_CTX& ctx) {
+        auto server = std::make_unique<GuardedTlsServer>(impl->Limits(), [certificate, key](SSL_CTX& ctx) {
             SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
             SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
             return SSL_CTX_use_certificate_chain_file(&ctx, certificate.c_str()) == 1 &&
@@ -384,7 +526,7 @@ void Service::Start() {
         }
         impl->server = std::move(server);
     } else {
-        impl->server = std::make_unique<httplib::Server>();
+        impl->server = std::make_unique<GuardedServer>(impl->Limits());
     }
     impl->OpenLog();
     impl->Configure();
@@ -400,6 +542,11 @@ void Service::Start() {
                                  NumberText::Format(static_cast<std::int64_t>(settings.port)) + ".");
     }
     impl->port = port;
+    if (auto* guarded = dynamic_cast<GuardedServer*>(impl->server.get())) {
+        guarded->WidenBacklog(SOMAXCONN);
+    } else if (auto* tls = dynamic_cast<GuardedTlsServer*>(impl->server.get())) {
+        tls->WidenBacklog(SOMAXCONN);
+    }
     auto finished = std::make_shared<std::atomic<bool>>(false);
     impl->listener = std::thread([server = impl->server.get(), finished] {
         server->listen_after_bind();

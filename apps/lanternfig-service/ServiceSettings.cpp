@@ -6,6 +6,8 @@
 #include "Vorlen/Utilities/Files.h"
 #include "Vorlen/Utilities/NumberText.h"
 
+#include <algorithm>
+
 namespace Lanternfig::Service {
 
 namespace {
@@ -78,6 +80,25 @@ void ServiceSettings::Set(std::string_view key, std::string_view value) {
         timeoutSeconds = ToInt(key, value, 1);
     } else if (key == "max_body_bytes") {
         maxBodyBytes = static_cast<std::size_t>(ToInt(key, value, 1024));
+    } else if (key == "request_deadline_seconds") {
+        requestDeadlineSeconds = ToInt(key, value, 1);
+    } else if (key == "max_connections") {
+        maxConnections = ToInt(key, value, 1);
+    } else if (key == "max_connections_per_peer") {
+        maxConnectionsPerPeer = ToInt(key, value, 0);
+    } else if (key == "keep_alive_requests") {
+        keepAliveRequests = ToInt(key, value, 1);
+    } else if (key == "trusted_proxies") {
+        // Addresses separated by spaces or commas.
+        std::string spaced(value);
+        std::replace(spaced.begin(), spaced.end(), ',', ' ');
+        trustedProxies = SplitWords(spaced);
+    } else if (key == "signin_failures_per_account") {
+        signInFailuresPerAccount = ToInt(key, value, 1);
+    } else if (key == "signin_failures_per_peer") {
+        signInFailuresPerPeer = ToInt(key, value, 1);
+    } else if (key == "signin_window_seconds") {
+        signInWindowSeconds = ToInt(key, value, 1);
     } else if (key == "data_directory") {
         dataDirectory = std::string(value);
     } else if (key == "database") {

@@ -25,9 +25,14 @@ struct ServiceSettings {
     std::filesystem::path tlsKey;         // PEM private key
     std::string pathPrefix = "/";         // endpoints live at <prefix>check.php and so on
     std::string publicAddress;            // base address users reach (reset links); derived when empty
-    int threads = 8;
+    int threads = 8;                      // requests worked on at once
     int timeoutSeconds = 5;               // socket read/write time-out per request
     std::size_t maxBodyBytes = 1024 * 1024;
+    int requestDeadlineSeconds = 10;      // a request's headers and body must arrive within this
+    int maxConnections = 256;             // connections served at once (each waits on a thread of its own)
+    int maxConnectionsPerPeer = 16;       // 0 = no cap
+    int keepAliveRequests = 100;          // requests on one kept-open connection
+    std::vector<std::string> trustedProxies; // balancers whose X-Forwarded-For names the client
 
     // Storage.
     std::filesystem::path dataDirectory;  // required; database and outbox default to it
@@ -39,6 +44,12 @@ struct ServiceSettings {
     int argon2Concurrency = 0;            // verifications at once; 0 = hardware threads
     int credentialCacheSeconds = 300;
     std::size_t minPasswordLength = 1;
+
+    // Sign-in throttling: failed sign-ins within the window after which further attempts are
+    // refused (with "RATE"), counted per account name and per client address.
+    int signInFailuresPerAccount = 10;
+    int signInFailuresPerPeer = 100;
+    int signInWindowSeconds = 900;
 
     // Computation limits.
     int computationsPer12Hours = 500;

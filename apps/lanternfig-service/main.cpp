@@ -15,7 +15,8 @@ const char* const usage =
     "  lanternfig-service [--config FILE] [--SETTING VALUE ...] [serve]\n"
     "  lanternfig-service --local [--port N] [--data-directory DIR]\n"
     "  lanternfig-service [--config FILE] add-user NAME      (password from standard input or a prompt)\n"
-    "  lanternfig-service [--config FILE] remove-user NAME | ban NAME | unban NAME | list-users\n"
+    "  lanternfig-service [--config FILE] remove-user NAME | ban NAME | unban NAME | list-users | flush-outbox\n"
+    "  lanternfig-service migrate --from sqlite:PATH --to postgresql://USER@HOST:PORT/DATABASE\n"
     "Settings are described in the service's README.\n";
 
 bool Given(const std::vector<std::string>& arguments, const std::string& flag) {
@@ -35,6 +36,21 @@ int main(int argc, char** argv) {
     if (Given(arguments, "--help") || Given(arguments, "-h")) {
         std::cout << usage;
         return 0;
+    }
+    if (!arguments.empty() && arguments[0] == "migrate") {
+        std::string from, to;
+        for (std::size_t i = 1; i < arguments.size(); ++i) {
+            const std::string& argument = arguments[i];
+            for (auto [flag, target] : {std::pair{"--from", &from}, std::pair{"--to", &to}}) {
+                std::string prefix = std::string(flag) + "=";
+                if (argument == flag && i + 1 < arguments.size()) {
+                    *target = arguments[++i];
+                } else if (argument.rfind(prefix, 0) == 0) {
+                    *target = argument.substr(prefix.size());
+                }
+            }
+        }
+        return RunMigrate(from, to, std::cout, std::cerr);
     }
     ServiceSettings settings;
     std::vector<std::string> rest;

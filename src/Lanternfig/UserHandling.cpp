@@ -171,19 +171,19 @@ UserHandling::FilterSetResult UserHandling::ProcessFilterSet(const std::string& 
                                                              const Equalizer& nearField, const Equalizer& mlp) {
     FilterSetResult out;
     HTTP::FormData data{{"name", name}, {"password", password}, {"NF", JoinGains(nearField)}, {"MLP", JoinGains(mlp)}};
-    std::optional<std::string> answer;
+    std::string answer;
     try {
         answer = HTTP::POST(Snapshot() + "calc.php", data, Timeout());
     } catch (const Orvik::WPF::RefusedAddressError&) {
         out.result = UserHandlingResult::ConnectionError;
         return out;
-    }
-    if (!answer) {
+    } catch (const Orvik::WPF::HTTPError&) {
+        // No answer: a time-out, no connection, a status other than 2xx or a broken transfer.
         out.result = UserHandlingResult::ConnectionError;
         return out;
     }
     const auto& bands = nearField.Bands();
-    CalcAnswer parsed = ParseCalcAnswer(*answer, bands.size());
+    CalcAnswer parsed = ParseCalcAnswer(answer, bands.size());
     out.result = parsed.result;
     if (parsed.result != UserHandlingResult::Ok) {
         return out;
@@ -200,23 +200,31 @@ UserHandling::FilterSetResult UserHandling::ProcessFilterSet(const std::string& 
 }
 
 UserHandlingResult UserHandling::UserHandlingPost(const std::string& url, const HTTP::FormData& data) {
-    std::optional<std::string> answer;
+    std::string answer;
     try {
         answer = HTTP::POST(url, data, Timeout());
+    } catch (const Orvik::WPF::HTTPError&) {
+        // No answer: a time-out, no connection, a status other than 2xx or a broken transfer.
+        return UserHandlingResult::ResultError;
     } catch (const std::exception&) {
+        // The request could not be made (a refused address, a client that could not be built).
         return UserHandlingResult::ConnectionError;
     }
-    return answer ? ToUserHandlingResult(*answer) : UserHandlingResult::ResultError;
+    return ToUserHandlingResult(answer);
 }
 
 UserHandlingResult UserHandling::UserHandlingGet(const std::string& url) {
-    std::optional<std::string> answer;
+    std::string answer;
     try {
         answer = HTTP::GET(url, Timeout());
+    } catch (const Orvik::WPF::HTTPError&) {
+        // No answer: a time-out, no connection, a status other than 2xx or a broken transfer.
+        return UserHandlingResult::ResultError;
     } catch (const std::exception&) {
+        // The request could not be made (a refused address, a client that could not be built).
         return UserHandlingResult::ConnectionError;
     }
-    return answer ? ToUserHandlingResult(*answer) : UserHandlingResult::ResultError;
+    return ToUserHandlingResult(answer);
 }
 
 std::string UserHandling::BandSelector(const Band& band) {

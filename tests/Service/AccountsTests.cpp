@@ -1,6 +1,7 @@
 #include "lanternfig-service/Accounts.h"
 
 #include "ServiceFixture.h"
+#include "Support/PostgresCluster.h"
 #include "Vorlen/Utilities/Files.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,23 @@ using ServiceTests::CheapSettings;
 using ServiceTests::TestClock;
 using ServiceTests::TokenIn;
 
-// Every byte of the database and its write-ahead log, to look for secrets in the clear.
+// Every byte the database holds, to look for secrets in the clear: the SQLite file and its
+// write-ahead log, or every row of a PostgreSQL database.
 std::string DatabaseBytes(const std::filesystem::path& database) {
     std::string all;
+    if (IsPostgresDatabase(database.string())) {
+        StoreSnapshot rows = OpenAccountStore(database.string())->Snapshot();
+        for (const Account& account : rows.accounts) {
+            all += account.name + account.passwordHash;
+        }
+        for (const auto& token : rows.resetTokens) {
+            all += token.selector + std::string(token.record.verifierHash.begin(), token.record.verifierHash.end());
+        }
+        for (const OutboxMail& mail : rows.outbox) {
+            all += mail.message;
+        }
+        return all;
+    }
     for (const auto& path : {database, std::filesystem::path(database.string() + "-wal")}) {
         std::ifstream in(path, std::ios::binary);
         all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -27,11 +42,16 @@ std::string DatabaseBytes(const std::filesystem::path& database) {
     return all;
 }
 
-class AccountsTest : public ::testing::Test {
+// Every case runs on both backends: SQLite, and a database of its own on the private PostgreSQL
+// cluster of the test process.
+class AccountsTest : public ::testing::TestWithParam<std::string> {
 protected:
-    AccountsTest() : settings(Finished(CheapSettings(dir.path()))) {}
+    AccountsTest() : settings(Finished(CheapSettings(dir.path()), GetParam())) {}
 
-    static ServiceSettings Finished(ServiceSettings s) {
+    static ServiceSettings Finished(ServiceSettings s, const std::string& backend) {
+        if (backend == "postgresql") {
+            s.database = TestSupport::PostgresCluster::Shared().CreateDatabase();
+        }
         s.Finish();
         return s;
     }
@@ -49,7 +69,7 @@ protected:
     std::shared_ptr<CapturingMailer::Shared> mail = std::make_shared<CapturingMailer::Shared>();
 };
 
-TEST_F(AccountsTest, NamesFullOfSqlMetacharactersAreOnlyNames) {
+TEST_P(AccountsTest, NamesFullOfSqlMetacharactersAreOnlyNames) {
     const std::vector<std::string> names = {
         "robert'); DROP TABLE accounts;--@example.com",
         "\" OR \"1\"=\"1@example.com",
@@ -87,7 +107,7 @@ TEST_F(AccountsTest, NamesFullOfSqlMetacharactersAreOnlyNames) {
     EXPECT_EQ(accounts->Verify("abc@example.com", "plain").outcome, Verification::Ok);
 }
 
-TEST_F(AccountsTest, NamesMatchWithoutRegardToCase) {
+TEST_P(AccountsTest, NamesMatchWithoutRegardToCase) {
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("Jane.Doe@Example.com", "secret"), CreateOutcome::Created);
     EXPECT_EQ(accounts->Create("jane.doe@example.com", "other"), CreateOutcome::Exists);
@@ -95,7 +115,7 @@ TEST_F(AccountsTest, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(accounts->Store().Find("jane.doe@example.com")->name, "Jane.Doe@Example.com");
 }
 
-TEST_F(AccountsTest, InvalidNamesAndPasswordsAreRefused) {
+TEST_P(AccountsTest, InvalidNamesAndPasswordsAreRefused) {
     settings.minPasswordLength = 4;
     auto accounts = Make();
     EXPECT_EQ(accounts->Create("", "long enough"), CreateOutcome::InvalidName);
@@ -107,7 +127,7 @@ TEST_F(AccountsTest, InvalidNamesAndPasswordsAreRefused) {
     EXPECT_TRUE(accounts->Store().List().size() == 1);
 }
 
-TEST_F(AccountsTest, PasswordsAreStoredAsSaltedArgon2idHashes) {
+TEST_P(AccountsTest, PasswordsAreStoredAsSaltedArgon2idHashes) {
     const std::string password = "Zebra-Quartz-913";
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("one@example.com", password), CreateOutcome::Created);
@@ -124,7 +144,7 @@ TEST_F(AccountsTest, PasswordsAreStoredAsSaltedArgon2idHashes) {
     EXPECT_EQ(accounts->Verify("nobody@example.com", password).outcome, Verification::NoSuchAccount);
 }
 
-TEST_F(AccountsTest, HashIsUpgradedWhenTheCostSettingsRise) {
+TEST_P(AccountsTest, HashIsUpgradedWhenTheCostSettingsRise) {
     ASSERT_EQ(Make()->Create("user@example.com", "pw"), CreateOutcome::Created);
     settings.argon2Operations = 2;
     auto stronger = Make();
@@ -135,7 +155,7 @@ TEST_F(AccountsTest, HashIsUpgradedWhenTheCostSettingsRise) {
     EXPECT_EQ(stronger->Verify("user@example.com", "wrong").outcome, Verification::WrongPassword);
 }
 
-TEST_F(AccountsTest, PasswordChangeForgetsTheRememberedPassword) {
+TEST_P(AccountsTest, PasswordChangeForgetsTheRememberedPassword) {
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("user@example.com", "old"), CreateOutcome::Created);
     ASSERT_EQ(accounts->Verify("user@example.com", "old").outcome, Verification::Ok); // now remembered
@@ -150,7 +170,7 @@ TEST_F(AccountsTest, PasswordChangeForgetsTheRememberedPassword) {
     EXPECT_EQ(accounts->Verify("user@example.com", "new").outcome, Verification::Ok);
 }
 
-TEST_F(AccountsTest, RememberedPasswordStopsMatchingWhenAnotherProcessChangesIt) {
+TEST_P(AccountsTest, RememberedPasswordStopsMatchingWhenAnotherProcessChangesIt) {
     auto service = Make();
     ASSERT_EQ(service->Create("user@example.com", "old"), CreateOutcome::Created);
     ASSERT_EQ(service->Verify("user@example.com", "old").outcome, Verification::Ok);
@@ -195,7 +215,7 @@ TEST(CredentialCacheTest, StaysWithinItsCapacity) {
     EXPECT_FALSE(cache.Knows(0, "n", "p", "h", 1000));
 }
 
-TEST_F(AccountsTest, ResetTokenWorksOnceAndReplacesThePassword) {
+TEST_P(AccountsTest, ResetTokenWorksOnceAndReplacesThePassword) {
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("user@example.com", "forgotten"), CreateOutcome::Created);
     ASSERT_EQ(accounts->Verify("user@example.com", "forgotten").outcome, Verification::Ok); // remembered
@@ -223,7 +243,7 @@ TEST_F(AccountsTest, ResetTokenWorksOnceAndReplacesThePassword) {
     EXPECT_EQ(accounts->Verify("user@example.com", "chosen").outcome, Verification::Ok);
 }
 
-TEST_F(AccountsTest, ResetTokenExpires) {
+TEST_P(AccountsTest, ResetTokenExpires) {
     settings.resetTokenMinutes = 30;
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("a@example.com", "pw"), CreateOutcome::Created);
@@ -240,7 +260,7 @@ TEST_F(AccountsTest, ResetTokenExpires) {
     EXPECT_EQ(accounts->Verify("b@example.com", "pw").outcome, Verification::Ok);
 }
 
-TEST_F(AccountsTest, ResetRequestsAreThrottledAndANewOneReplacesTheOld) {
+TEST_P(AccountsTest, ResetRequestsAreThrottledAndANewOneReplacesTheOld) {
     settings.resetIntervalSeconds = 60;
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("user@example.com", "pw"), CreateOutcome::Created);
@@ -256,7 +276,7 @@ TEST_F(AccountsTest, ResetRequestsAreThrottledAndANewOneReplacesTheOld) {
     EXPECT_EQ(accounts->Reset(TokenIn(mails[1].body), "new"), ResetOutcome::Done);
 }
 
-TEST_F(AccountsTest, ResetRequestOutcomes) {
+TEST_P(AccountsTest, ResetRequestOutcomes) {
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("banned@example.com", "pw"), CreateOutcome::Created);
     ASSERT_EQ(accounts->Create("semi;colon@example.com", "pw"), CreateOutcome::Created);
@@ -267,7 +287,7 @@ TEST_F(AccountsTest, ResetRequestOutcomes) {
     EXPECT_TRUE(Mails().empty());
 }
 
-TEST_F(AccountsTest, UndeliveredResetLeavesNoTokenAndNoThrottle) {
+TEST_P(AccountsTest, UndeliveredResetLeavesNoTokenAndNoThrottle) {
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("user@example.com", "pw"), CreateOutcome::Created);
     mail->fail = true;
@@ -278,7 +298,7 @@ TEST_F(AccountsTest, UndeliveredResetLeavesNoTokenAndNoThrottle) {
     EXPECT_EQ(accounts->RequestReset("user@example.com", "r"), ResetRequestOutcome::Sent);
 }
 
-TEST_F(AccountsTest, MalformedTokensAreRejected) {
+TEST_P(AccountsTest, MalformedTokensAreRejected) {
     auto accounts = Make();
     for (const std::string& token : {std::string(), std::string(95, 'a'), std::string(97, 'a'), std::string(96, 'A'),
                                      std::string(95, 'a') + "g", std::string(94, 'a') + "'", std::string(96, 'a')}) {
@@ -286,7 +306,7 @@ TEST_F(AccountsTest, MalformedTokensAreRejected) {
     }
 }
 
-TEST_F(AccountsTest, RateLimitCountsTwelveHoursAndBansRepeatedViolations) {
+TEST_P(AccountsTest, RateLimitCountsTwelveHoursAndBansRepeatedViolations) {
     settings.computationsPer12Hours = 3;
     settings.banAfterRateViolations = 2;
     auto accounts = Make();
@@ -320,7 +340,7 @@ TEST_F(AccountsTest, RateLimitCountsTwelveHoursAndBansRepeatedViolations) {
     EXPECT_EQ(accounts->RecordComputation(busy), ComputationOutcome::Allowed);
 }
 
-TEST_F(AccountsTest, BanAfterZeroNeverBans) {
+TEST_P(AccountsTest, BanAfterZeroNeverBans) {
     settings.computationsPer12Hours = 1;
     settings.banAfterRateViolations = 0;
     auto accounts = Make();
@@ -333,7 +353,7 @@ TEST_F(AccountsTest, BanAfterZeroNeverBans) {
     EXPECT_FALSE(accounts->Store().Find("user@example.com")->banned);
 }
 
-TEST_F(AccountsTest, RemovingAnAccountRemovesItsTokensAndCounts) {
+TEST_P(AccountsTest, RemovingAnAccountRemovesItsTokensAndCounts) {
     settings.computationsPer12Hours = 1;
     auto accounts = Make();
     ASSERT_EQ(accounts->Create("user@example.com", "pw"), CreateOutcome::Created);
@@ -345,5 +365,8 @@ TEST_F(AccountsTest, RemovingAnAccountRemovesItsTokensAndCounts) {
     EXPECT_EQ(accounts->Reset(token, "taken-over"), ResetOutcome::InvalidToken);
     EXPECT_EQ(accounts->RecordComputation(accounts->Store().Find("user@example.com")->id), ComputationOutcome::Allowed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, AccountsTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

@@ -14,7 +14,7 @@ using Orvik::WPF::HTTP;
 
 namespace {
 
-std::optional<std::string> SignIn(const std::string& base, const std::string& password) {
+std::string SignIn(const std::string& base, const std::string& password) {
     return HTTP::POST(base + "check.php", HTTP::FormData{{"name", "me@home.example"}, {"password", password}});
 }
 
@@ -33,7 +33,7 @@ TEST(LocalService, ServesOnLoopbackUntilStopped) {
 
     local.Stop();
     EXPECT_EQ(local.BaseAddress(), base);
-    EXPECT_EQ(SignIn(base, "mine"), std::nullopt);
+    EXPECT_THROW(SignIn(base, "mine"), Orvik::WPF::HTTPConnectionError);
     local.Stop(); // a second stop, and the destructor after it, do nothing
 }
 

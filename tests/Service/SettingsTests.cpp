@@ -1,5 +1,5 @@
 #include "lanternfig-service/Admin.h"
-#include "lanternfig-service/AccountStore.h"
+#include "lanternfig-service/SqliteAccountStore.h"
 #include "lanternfig-service/ClientVersion.h"
 #include "lanternfig-service/ServiceSettings.h"
 
@@ -75,6 +75,31 @@ TEST(ServiceSettingsTest, UnsafeOrBrokenCombinationsAreRefused) {
     EXPECT_THROW(noData.Finish(), SettingsError);
 }
 
+TEST(ServiceSettingsTest, ConnectionThrottleAndDatabaseSettings) {
+    ServiceSettings settings;
+    settings.ApplyFlags({"--request-deadline-seconds", "7", "--max-connections", "64", "--max-connections-per-peer", "0",
+                         "--keep-alive-requests", "20", "--trusted-proxies", "127.0.0.1, ::1 10.0.0.2",
+                         "--signin-failures-per-account", "5", "--signin-failures-per-peer=50", "--signin-window-seconds", "60",
+                         "--database", "postgresql://svc@127.0.0.1:5432/accounts", "--data-directory", "/tmp/unused"});
+    settings.Finish();
+    EXPECT_EQ(settings.requestDeadlineSeconds, 7);
+    EXPECT_EQ(settings.maxConnections, 64);
+    EXPECT_EQ(settings.maxConnectionsPerPeer, 0);
+    EXPECT_EQ(settings.keepAliveRequests, 20);
+    EXPECT_EQ(settings.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1", "10.0.0.2"}));
+    EXPECT_EQ(settings.signInFailuresPerAccount, 5);
+    EXPECT_EQ(settings.signInFailuresPerPeer, 50);
+    EXPECT_EQ(settings.signInWindowSeconds, 60);
+    EXPECT_EQ(settings.database.string(), "postgresql://svc@127.0.0.1:5432/accounts");
+    EXPECT_TRUE(IsPostgresDatabase(settings.database.string()));
+    EXPECT_FALSE(IsPostgresDatabase("sqlite:/var/lib/x.sqlite"));
+    EXPECT_FALSE(IsPostgresDatabase("/var/lib/postgresql://x"));
+    for (const char* key : {"request_deadline_seconds", "max_connections", "keep_alive_requests", "signin_failures_per_account",
+                            "signin_window_seconds"}) {
+        EXPECT_THROW(settings.Set(key, "0"), SettingsError) << key;
+    }
+}
+
 TEST(ClientVersionTest, ReadsAndComparesVersions) {
     auto v = [](const char* text) { return *ClientVersion::Parse(text); };
     EXPECT_LT(v("0.9"), v("0.10"));
@@ -118,7 +143,7 @@ TEST_F(AdminTest, AddBanUnbanListRemove) {
     EXPECT_NE(out.str().find("admin'--@example.com\tactive"), std::string::npos) << out.str();
 
     {
-        AccountStore store(dir / "accounts.sqlite");
+        SqliteAccountStore store(dir / "accounts.sqlite");
         auto account = store.Find("admin'--@example.com");
         ASSERT_TRUE(account);
         EXPECT_EQ(account->passwordHash.rfind("$argon2id$", 0), 0u);

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST_F(ClientTest, CalcRefusalsCarryNoCurves) {
 TEST_F(ClientTest, MalformedCalcDataIsRefusedWithData) {
     Start();
     std::string url = service->BaseAddress() + "calc.php";
-    auto post = [&](HTTP::FormData data) { return HTTP::POST(url, data, 5).value_or("<no answer>"); };
+    auto post = [&](HTTP::FormData data) { return HTTP::POST(url, data, 5); };
     std::string good = Gains(2048, "1.00");
     struct Case {
         const char* what;
@@ -376,6 +377,23 @@ TEST_F(ClientTest, ServerThatNeverAnswersTimesOut) {
     EXPECT_FALSE(calc.roomCurve);
 }
 
+// A refused connection is no answer, as a time-out is: the account requests take it for a
+// malformed answer, the computation for an unreachable service.
+TEST_F(ClientTest, ClosedPortGivesNoAnswer) {
+    int port = 0;
+    {
+        TestSupport::SilentServer closed; // takes a free port and closes it again
+        port = closed.port;
+    }
+    UseBase("http://127.0.0.1:" + std::to_string(port) + "/");
+    EXPECT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::ResultError);
+    EXPECT_EQ(UserHandling::ChangePassword(user, password, "x"), UserHandlingResult::ResultError);
+    EXPECT_EQ(UserHandling::ForgotPassword(user), UserHandlingResult::ResultError);
+    auto calc = UserHandling::ProcessFilterSet(user, password, NearField(), Mlp());
+    EXPECT_EQ(calc.result, UserHandlingResult::ConnectionError);
+    EXPECT_FALSE(calc.roomCurve);
+}
+
 TEST_F(ClientTest, RefusedAddressesAreConnectionErrorsWithoutAnyConnection) {
     TestSupport::SilentServer listener("0.0.0.0");
     for (const std::string& base : {std::string("http://example.invalid/"),
@@ -517,7 +535,7 @@ TEST_F(ClientTest, RequestLogNamesPathsOnly) {
     EXPECT_EQ(UserHandling::ProcessFilterSet(user, secret, NearField(), Mlp()).result, UserHandlingResult::LoginError);
     EXPECT_EQ(UserHandling::ForgotPassword(user), UserHandlingResult::Ok);
     std::string token = ServiceTests::TokenIn(Mails().at(0).body);
-    ASSERT_TRUE(HTTP::GET(service->ResetPageAddress() + "?token=" + token, 5));
+    ASSERT_NO_THROW(HTTP::GET(service->ResetPageAddress() + "?token=" + token, 5));
     service->Stop();
 
     std::string log = Vorlen::Utilities::Files::ReadAllText(dir / "requests.log");
@@ -544,15 +562,15 @@ TEST_F(ClientTest, ResetPageTakesTheNewPasswordOnce) {
     std::string page = service->ResetPageAddress();
     ASSERT_EQ(Mails()[0].body.find(page + "?token=" + token) != std::string::npos, true);
 
-    std::string form = HTTP::GET(page + "?token=" + token, 5).value_or("");
+    std::string form = HTTP::GET(page + "?token=" + token, 5);
     EXPECT_NE(form.find("<input type=\"hidden\" name=\"token\" value=\"" + token + "\">"), std::string::npos) << form;
     EXPECT_NE(form.find("type=\"password\" name=\"password\""), std::string::npos);
-    std::string bogus = HTTP::GET(page + "?token=%22%3E%3Cscript%3E", 5).value_or("");
+    std::string bogus = HTTP::GET(page + "?token=%22%3E%3Cscript%3E", 5);
     EXPECT_EQ(bogus.find("<script>"), std::string::npos);
     EXPECT_NE(bogus.find("not valid"), std::string::npos);
 
     auto submit = [&](const std::string& first, const std::string& second) {
-        return HTTP::POST(page, HTTP::FormData{{"token", token}, {"password", first}, {"password_again", second}}, 5).value_or("");
+        return HTTP::POST(page, HTTP::FormData{{"token", token}, {"password", first}, {"password_again", second}}, 5);
     };
     EXPECT_NE(submit("new-one", "new-two").find("differ"), std::string::npos);
     EXPECT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
@@ -574,6 +592,51 @@ TEST_F(ClientTest, ConcurrentComputationsAllSucceed) {
     for (auto& result : results) {
         EXPECT_EQ(result.get(), UserHandlingResult::Ok);
     }
+}
+
+TEST_F(ClientTest, ASignInAndItsComputationsShareOneConnection) {
+    auto certificate = TestSupport::TestCertificate::Create(dir.path(), "DNS:localhost,IP:127.0.0.1");
+    for (bool tls : {false, true}) {
+        TestSupport::TempDir data;
+        settings = CheapSettings(data.path());
+        if (tls) {
+            settings.tlsCertificate = certificate.certificate;
+            settings.tlsKey = certificate.key;
+            HTTP::SetCertificateAuthorityFile(certificate.certificate);
+        }
+        service.reset();
+        std::uint64_t before = HTTP::ConnectionsOpened();
+        Start(); // the fallback probe opens the connection
+        ASSERT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
+        for (int channel = 0; channel < 6; ++channel) {
+            ASSERT_EQ(UserHandling::ProcessFilterSet(user, password, NearField(), Mlp()).result, UserHandlingResult::Ok);
+        }
+        EXPECT_EQ(HTTP::ConnectionsOpened() - before, 1u) << (tls ? "https" : "http");
+
+        // Without reuse every request pays for a connection of its own.
+        HTTP::SetConnectionReuse(false);
+        before = HTTP::ConnectionsOpened();
+        ASSERT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
+        ASSERT_EQ(UserHandling::ProcessFilterSet(user, password, NearField(), Mlp()).result, UserHandlingResult::Ok);
+        EXPECT_EQ(HTTP::ConnectionsOpened() - before, 2u);
+        HTTP::SetConnectionReuse(true);
+    }
+}
+
+TEST_F(ClientTest, AKeptConnectionTheServiceClosedIsReplacedUnnoticed) {
+    settings.timeoutSeconds = 1; // the service closes idle connections after a second
+    Start();
+    ASSERT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::uint64_t before = HTTP::ConnectionsOpened();
+    EXPECT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
+    EXPECT_EQ(UserHandling::ProcessFilterSet(user, password, NearField(), Mlp()).result, UserHandlingResult::Ok);
+    EXPECT_EQ(HTTP::ConnectionsOpened() - before, 1u);
+    // A service restarted on another port, and the old one gone: nothing stale is used.
+    service->Stop();
+    service.reset();
+    Start();
+    EXPECT_EQ(UserHandling::CheckCredentials(user, password), UserHandlingResult::Ok);
 }
 
 } // namespace

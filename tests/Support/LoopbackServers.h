@@ -84,6 +84,9 @@ public:
             record(req, std::move(recorded));
             this->handler(req, res);
         });
+        // One request per connection: the library's stop waits for kept-open connections to idle
+        // out (5 s each), and clients now keep theirs open.
+        this->server->set_keep_alive_max_count(1);
         port = this->server->bind_to_any_port("127.0.0.1");
         if (port <= 0) {
             throw std::runtime_error("no loopback port");

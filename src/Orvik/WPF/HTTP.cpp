@@ -4,6 +4,9 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -49,6 +52,51 @@ void GlobalInit() {
 
 std::mutex caMutex;
 std::optional<std::filesystem::path> caFile;
+
+std::atomic<bool> reuseConnections{true};
+std::atomic<std::uint64_t> connectionsOpened{0};
+
+// Idle connections kept for reuse, at most: enough for a few threads calling at once, and no more
+// than a service admits from one address by default.
+constexpr long maxCachedConnections = 16;
+
+// The process-wide share of connections, TLS sessions and name lookups. libcurl locks each kind of
+// shared data through these callbacks; one mutex per kind lets threads that use different kinds
+// run at once.
+class Share {
+public:
+    Share() : handle(curl_share_init()) {
+        if (!handle) {
+            throw std::bad_alloc();
+        }
+        curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &Lock);
+        curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Unlock);
+        curl_share_setopt(handle, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    // Never cleaned up: easy handles may still be released while the process exits.
+    CURLSH* Handle() const { return handle; }
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<Share*>(self)->mutexes[Index(data)].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self) { static_cast<Share*>(self)->mutexes[Index(data)].unlock(); }
+    static std::size_t Index(curl_lock_data data) {
+        auto index = static_cast<std::size_t>(data);
+        return index < CURL_LOCK_DATA_LAST ? index : 0;
+    }
+
+    CURLSH* handle;
+    std::mutex mutexes[CURL_LOCK_DATA_LAST];
+};
+
+CURLSH* SharedCache() {
+    static Share* share = new Share(); // lives as long as the process
+    return share->Handle();
+}
 
 std::optional<std::filesystem::path> CertificateAuthorityFile() {
     std::lock_guard lock(caMutex);
@@ -116,6 +164,24 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* userD
     return bytes;
 }
 
+// A request body handed to libcurl piece by piece.
+struct Body {
+    const std::string& text;
+    std::size_t sent;
+};
+
+std::size_t ReadBody(char* buffer, std::size_t size, std::size_t count, void* userData) {
+    auto* body = static_cast<Body*>(userData);
+    std::size_t n = std::min(size * count, body->text.size() - body->sent);
+    std::memcpy(buffer, body->text.data() + body->sent, n);
+    body->sent += n;
+    return n;
+}
+
+int RefuseSeek(void*, curl_off_t, int) {
+    return CURL_SEEKFUNC_CANTSEEK;
+}
+
 void Set(CURL* handle, CURLoption option, long value) {
     if (curl_easy_setopt(handle, option, value) != CURLE_OK) {
         throw std::runtime_error("The HTTP request could not be configured.");
@@ -137,9 +203,33 @@ HeaderList Append(HeaderList list, const char* header) {
     return HeaderList(grown);
 }
 
+// The error for a transfer that did not complete. curl's own texts name no address.
+[[noreturn]] void ThrowTransferError(CURLcode code, CURL* handle, int timeoutSeconds) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        throw HTTPTimeoutError("No answer within " + std::to_string(timeoutSeconds) + " s.");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        throw HTTPConnectionError(std::string("No connection to the server: ") + curl_easy_strerror(code) + ".");
+    case CURLE_HTTP_RETURNED_ERROR: {
+        // CURLOPT_FAILONERROR ends the transfer at a status of 400 or more.
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        throw HTTPStatusError(status);
+    }
+    case CURLE_WRITE_ERROR:
+        // Only Collect refuses data: the answer outgrew MaxAnswerBytes.
+        throw HTTPError("The answer is larger than " + std::to_string(HTTP::MaxAnswerBytes) + " bytes.");
+    default:
+        throw HTTPError(std::string("The request failed: ") + curl_easy_strerror(code) + ".");
+    }
+}
+
 // Performs one request on a handle that already carries its method and body. Configuration errors
-// throw; transfer failures and non-2xx statuses give no answer.
-std::optional<std::string> Perform(CURL* handle, ParsedAddress& address, int timeoutSeconds, HeaderList headers) {
+// throw std::runtime_error or std::invalid_argument; transfer failures and non-2xx statuses throw
+// an HTTPError.
+std::string Perform(CURL* handle, ParsedAddress& address, int timeoutSeconds, HeaderList headers) {
     if (timeoutSeconds <= 0) {
         throw std::invalid_argument("timeoutSeconds must be positive");
     }
@@ -174,13 +264,28 @@ std::optional<std::string> Perform(CURL* handle, ParsedAddress& address, int tim
         throw std::runtime_error("The HTTP request could not be configured.");
     }
     Set(handle, CURLOPT_WRITEDATA, &body);
+    if (reuseConnections) {
+        Set(handle, CURLOPT_SHARE, static_cast<const void*>(SharedCache()));
+        Set(handle, CURLOPT_MAXCONNECTS, maxCachedConnections);
+    } else {
+        Set(handle, CURLOPT_FORBID_REUSE, 1L);
+        Set(handle, CURLOPT_FRESH_CONNECT, 1L);
+    }
 
-    if (curl_easy_perform(handle) != CURLE_OK) {
-        return std::nullopt;
+    CURLcode performed = curl_easy_perform(handle);
+    long connects = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0) {
+        connectionsOpened += static_cast<std::uint64_t>(connects);
+    }
+    if (performed != CURLE_OK) {
+        ThrowTransferError(performed, handle, timeoutSeconds);
     }
     long status = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 || status > 299) {
-        return std::nullopt;
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
+        throw HTTPError("The answer's status could not be read.");
+    }
+    if (status < 200 || status > 299) {
+        throw HTTPStatusError(status);
     }
     return body;
 }
@@ -234,22 +339,22 @@ const HTTP::BinaryData& HTTP::Content::Parts() const {
     throw std::logic_error("This content is not multipart.");
 }
 
-std::optional<std::string> HTTP::GET(const std::string& url, int timeoutSeconds) {
+std::string HTTP::GET(const std::string& url, int timeoutSeconds) {
     ParsedAddress address = Parse(url);
     Easy handle = NewHandle();
     Set(handle.get(), CURLOPT_HTTPGET, 1L);
     return Perform(handle.get(), address, timeoutSeconds, HeaderList());
 }
 
-std::optional<std::string> HTTP::POST(const std::string& url, const FormData& data, int timeoutSeconds) {
+std::string HTTP::POST(const std::string& url, const FormData& data, int timeoutSeconds) {
     return POST(url, Content::FormUrlEncoded(data), timeoutSeconds);
 }
 
-std::optional<std::string> HTTP::POST(const std::string& url, const BinaryData& data, int timeoutSeconds) {
+std::string HTTP::POST(const std::string& url, const BinaryData& data, int timeoutSeconds) {
     return POST(url, Content::Multipart(data), timeoutSeconds);
 }
 
-std::optional<std::string> HTTP::POST(const std::string& url, const Content& content, int timeoutSeconds) {
+std::string HTTP::POST(const std::string& url, const Content& content, int timeoutSeconds) {
     ParsedAddress address = Parse(url);
     Easy handle = NewHandle();
     HeaderList headers;
@@ -275,7 +380,17 @@ std::optional<std::string> HTTP::POST(const std::string& url, const Content& con
         if (curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) != CURLE_OK) {
             throw std::runtime_error("The HTTP request could not be configured.");
         }
-        Set(handle.get(), CURLOPT_COPYPOSTFIELDS, body.c_str());
+        // The body is read once and cannot be rewound. libcurl sends a request again, unasked, when
+        // a reused connection closes before any answer; behind a balancer that happens when the
+        // instance that had the request dies, and a computation would be counted twice. Without
+        // rewinding, such a request fails instead, as a lost connection does.
+        Body reader{body, 0};
+        if (curl_easy_setopt(handle.get(), CURLOPT_READFUNCTION, &ReadBody) != CURLE_OK ||
+            curl_easy_setopt(handle.get(), CURLOPT_SEEKFUNCTION, &RefuseSeek) != CURLE_OK) {
+            throw std::runtime_error("The HTTP request could not be configured.");
+        }
+        Set(handle.get(), CURLOPT_READDATA, &reader);
+        return Perform(handle.get(), address, timeoutSeconds, std::move(headers));
     }
     return Perform(handle.get(), address, timeoutSeconds, std::move(headers));
 }
@@ -318,6 +433,14 @@ void HTTP::CheckAddress(const std::string& url) {
 void HTTP::SetCertificateAuthorityFile(std::optional<std::filesystem::path> path) {
     std::lock_guard lock(caMutex);
     caFile = std::move(path);
+}
+
+void HTTP::SetConnectionReuse(bool reuse) {
+    reuseConnections = reuse;
+}
+
+std::uint64_t HTTP::ConnectionsOpened() {
+    return connectionsOpened;
 }
 
 std::string HTTP::UserAgent() {

@@ -1,8 +1,14 @@
 #pragma once
 // Blocking HTTP requests, one fresh client per call: every call creates its own libcurl handle and
-// releases it before returning, so calls on different threads share nothing. A call gives the body
-// of a 2xx answer; any other status, a failure while connecting, sending or reading, and a time-out
-// give no answer.
+// releases it before returning, so no request state passes between calls. What calls do share,
+// process-wide and thread-safe, is libcurl's cache of open connections, TLS sessions and resolved
+// names: a sign-in followed by one computation per channel then pays for one connection and one
+// TLS handshake, not one per request (the service keeps connections open). A call gives the body
+// of a 2xx answer. Without one it throws an HTTPError (HTTPError.h): HTTPTimeoutError when the
+// time-out passed, HTTPConnectionError when no connection could be made, HTTPStatusError for any
+// other status, and HTTPError itself for any other failure while connecting, sending or reading.
+// Errors while building the request (a non-positive time-out, a client libcurl cannot create)
+// are not HTTPErrors.
 //
 // Addresses must be https, except on a loopback host (127.0.0.0/8, ::1, localhost), where plain
 // http is allowed for a service running on the same machine. Any other address is refused with
@@ -10,6 +16,8 @@
 // always verified, against the system's authorities or the file set by
 // SetCertificateAuthorityFile. Nothing of a request (addresses carry passwords in their query on
 // some requests) is ever logged.
+#include "Orvik/WPF/HTTPError.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,13 +29,6 @@
 #include <vector>
 
 namespace Orvik::WPF {
-
-// An address the client will not send to: malformed, not http(s), or plain http to a host that is
-// not a loopback address.
-class RefusedAddressError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class HTTP {
 public:
@@ -59,10 +60,11 @@ public:
         std::string mediaType;
     };
 
-    static std::optional<std::string> GET(const std::string& url, int timeoutSeconds = 5);
-    static std::optional<std::string> POST(const std::string& url, const FormData& data, int timeoutSeconds = 5);
-    static std::optional<std::string> POST(const std::string& url, const BinaryData& data, int timeoutSeconds = 5);
-    static std::optional<std::string> POST(const std::string& url, const Content& content, int timeoutSeconds = 5);
+    // The body of the 2xx answer; HTTPError (or a kind of it) without one.
+    static std::string GET(const std::string& url, int timeoutSeconds = 5);
+    static std::string POST(const std::string& url, const FormData& data, int timeoutSeconds = 5);
+    static std::string POST(const std::string& url, const BinaryData& data, int timeoutSeconds = 5);
+    static std::string POST(const std::string& url, const Content& content, int timeoutSeconds = 5);
 
     // Percent-encodes everything but the unreserved characters (letters, digits, "-", ".", "_", "~").
     static std::string Escape(std::string_view text);
@@ -77,10 +79,16 @@ public:
     // test certificate); none restores the system's store. Process-wide.
     static void SetCertificateAuthorityFile(std::optional<std::filesystem::path> path);
 
+    // Whether calls reuse open connections and TLS sessions (the default); off, every call opens
+    // and closes its own connection. Process-wide; for measuring what reuse saves.
+    static void SetConnectionReuse(bool reuse);
+    // Connections opened by calls so far (each costs a TCP and, for https, a TLS handshake).
+    static std::uint64_t ConnectionsOpened();
+
     // "Lanternfig/<version>", sent with every request; the service reads the client version from it.
     static std::string UserAgent();
 
-    // Largest answer body accepted; a longer one counts as a failed request.
+    // Largest answer body accepted; a longer one fails the request with an HTTPError.
     static constexpr std::size_t MaxAnswerBytes = 64u * 1024u * 1024u;
 };
 

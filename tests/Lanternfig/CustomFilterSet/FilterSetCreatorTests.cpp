@@ -35,7 +35,6 @@ using Lanternfig::TargetDevice;
 using Lanternfig::CustomFilterSet::FilterSetCreator;
 using Lanternfig::Language::Locale;
 using Lanternfig::Process::FilterGenerationMode;
-using Lanternfig::Process::FilterGenerationModeExtensions;
 using Lanternfig::Process::LanternfigTarget;
 using Vorlen::Channels::ReferenceChannel;
 using Vorlen::Format::FilterSet::FilterSet;
@@ -49,9 +48,6 @@ using namespace TestSupport;
 
 using T = FilterSetTarget;
 using L = LanternfigTarget;
-
-constexpr FilterGenerationMode allModes[] = {FilterGenerationMode::PerChannel, FilterGenerationMode::Global,
-                                             FilterGenerationMode::UnifiedSoundField};
 
 std::string Describe(const TargetDevice& target, FilterGenerationMode mode) {
     return target.ToString() + " in mode " + std::to_string(static_cast<int>(mode));
@@ -466,24 +462,6 @@ std::vector<std::optional<std::string>> ExpectedNames(const std::vector<TargetCu
     return names;
 }
 
-// The set a target should receive: the curves of the whole measurement for the mode, computed on
-// their own, each converted into the set under its name (the analysis sets' extra channel keeps
-// what the set's constructor gave it).
-std::unique_ptr<FilterSet> ExpectedSet(const FilterSetCreator& creator, const std::vector<TargetCurveGenerator>& curves,
-                                       const TargetDevice& target, FilterGenerationMode mode, double allowedPeak) {
-    std::vector<Equalizer> expectedCurves =
-        FilterGenerationModeExtensions::GetCurves(mode, curves, target.selfCalibrating, allowedPeak);
-    std::unique_ptr<FilterSet> expected = creator.CreateFilterSet(target, mode, Locale::Active());
-    std::vector<std::optional<std::string>> names = ExpectedNames(curves, target, mode);
-    for (std::size_t i = 0; i < expectedCurves.size(); ++i) {
-        FilterSetCreator::ApplyChannelEQ(*expected, nullptr, static_cast<int>(i), std::move(expectedCurves[i]), names[i]);
-    }
-    return expected;
-}
-
-// Whether converting a curve into the set is a fit (slow) rather than a plain transform.
-bool Fitted(const FilterSet& set) { return dynamic_cast<const IIRFilterSet*>(&set) != nullptr; }
-
 std::vector<std::optional<std::string>> NamesOf(const FilterSet& set) {
     std::vector<std::optional<std::string>> names;
     for (const auto& channel : set.Channels()) {
@@ -495,8 +473,8 @@ std::vector<std::optional<std::string>> NamesOf(const FilterSet& set) {
 class EveryTargetTest : public ::testing::TestWithParam<FilterGenerationMode> {};
 
 // The sanitizers slow the fits down several times over; their build sweeps the 7.1.4 measurement
-// in the default mode only (both channel loops and the unified step run in it), and the smaller
-// measurement below still covers every mode there.
+// in the default mode only (both channel loops and the unified step run in it); the golden tests
+// of the 5.1 measurement still cover every mode there.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool sanitized = true;
 #else
@@ -504,9 +482,9 @@ constexpr bool sanitized = false;
 #endif
 
 // Every target of a 7.1.4 measurement in each mode: the channels carry the expected names, no
-// level, delay or polarity is set, the channels prepared on worker threads equal those prepared
-// in order, and the curve and transform sets receive exactly the curve the mode gives each
-// channel (the fitted sets are checked so on a smaller measurement below, the fits being slow).
+// level, delay or polarity is set, and the channels prepared on worker threads equal those
+// prepared in order. What each set holds is compared with reviewed files of a 5.1 measurement in
+// FilterSetCreatorGoldenTests.cpp. The slowest tests of the suite (CTest label "slow").
 TEST_P(EveryTargetTest, A714Measurement) {
     const FilterGenerationMode mode = GetParam();
     if (sanitized && mode != FilterGenerationMode::UnifiedSoundField) {
@@ -526,22 +504,6 @@ TEST_P(EveryTargetTest, A714Measurement) {
         ExpectSameSet(*parallel, *sequential, what + ", parallel");
         EXPECT_EQ(NamesOf(*sequential), ExpectedNames(curves, target, mode)) << what;
         ExpectOnlyEqualisation(*sequential, what);
-        if (!Fitted(*sequential)) {
-            ExpectSameSet(*sequential, *ExpectedSet(creator, curves, target, mode, allowedPeak), what);
-        }
-    }
-}
-
-// The same on a 2.1 measurement (two loudspeakers and the LFE), for the fitted sets too.
-TEST_P(EveryTargetTest, EachSetReceivesTheCurveOfItsMode) {
-    const FilterGenerationMode mode = GetParam();
-    auto curves = ProcessedLocally({ReferenceChannel::FrontLeft, ReferenceChannel::FrontRight, ReferenceChannel::ScreenLFE}, 5);
-    const double allowedPeak = 4;
-    FilterSetCreator creator(curves, false, false);
-    for (const TargetDevice& target : creator.Targets()) {
-        std::string what = Describe(target, mode);
-        std::unique_ptr<FilterSet> prepared = creator.Prepare(target, mode, allowedPeak, nullptr, Locale::Active(), false);
-        ExpectSameSet(*prepared, *ExpectedSet(creator, curves, target, mode, allowedPeak), what);
     }
 }
 

@@ -11,25 +11,61 @@
 #include <vector>
 
 using Orvik::WPF::HTTP;
+using Orvik::WPF::HTTPConnectionError;
+using Orvik::WPF::HTTPError;
+using Orvik::WPF::HTTPStatusError;
+using Orvik::WPF::HTTPTimeoutError;
 using Orvik::WPF::RefusedAddressError;
 using TestSupport::ScriptedServer;
 using TestSupport::SilentServer;
 
 namespace {
 
+// What a request came to: "answer " and its body, or the kind of error it raised.
+template <class Request>
+std::string Outcome(Request&& request) {
+    try {
+        return "answer " + request();
+    } catch (const HTTPStatusError& e) {
+        return "status " + std::to_string(e.Status());
+    } catch (const HTTPTimeoutError&) {
+        return "time-out";
+    } catch (const HTTPConnectionError&) {
+        return "no connection";
+    } catch (const HTTPError&) {
+        return "failure";
+    } catch (const RefusedAddressError&) {
+        return "refused address";
+    }
+}
+
+std::string GetOutcome(const std::string& url, int timeoutSeconds) {
+    return Outcome([&] { return HTTP::GET(url, timeoutSeconds); });
+}
+std::string PostOutcome(const std::string& url, const HTTP::FormData& data, int timeoutSeconds) {
+    return Outcome([&] { return HTTP::POST(url, data, timeoutSeconds); });
+}
+
+// A port on the loopback interface with nothing listening on it.
+int ClosedPort() {
+    SilentServer closed; // takes a free port and closes it again
+    return closed.port;
+}
+
 class HTTPTest : public ::testing::Test {
 protected:
     void TearDown() override { HTTP::SetCertificateAuthorityFile(std::nullopt); }
 };
 
+// Any other status is an HTTPStatusError that carries it; redirections are not followed.
 TEST_F(HTTPTest, OnlyTwoHundredsGiveTheirBody) {
     struct Case {
         int status;
-        std::optional<std::string> expected;
+        std::string expected;
     };
     const std::vector<Case> cases = {
-        {200, "body"}, {201, "body"}, {204, ""}, {299, "body"}, {301, std::nullopt},
-        {304, std::nullopt}, {400, std::nullopt}, {404, std::nullopt}, {500, std::nullopt}, {503, std::nullopt},
+        {200, "answer body"}, {201, "answer body"}, {204, "answer "},   {299, "answer body"}, {301, "status 301"},
+        {304, "status 304"},  {400, "status 400"},  {404, "status 404"}, {500, "status 500"}, {503, "status 503"},
     };
     for (const Case& c : cases) {
         ScriptedServer server([&](const httplib::Request&, httplib::Response& res) {
@@ -41,9 +77,10 @@ TEST_F(HTTPTest, OnlyTwoHundredsGiveTheirBody) {
                 res.set_header("Location", "/elsewhere");
             }
         });
-        EXPECT_EQ(HTTP::GET(server.Base() + "x", 5), c.expected) << "GET status " << c.status;
-        EXPECT_EQ(HTTP::POST(server.Base() + "x", HTTP::FormData{{"a", "b"}}, 5), c.expected) << "POST status " << c.status;
+        EXPECT_EQ(GetOutcome(server.Base() + "x", 5), c.expected) << "GET status " << c.status;
+        EXPECT_EQ(PostOutcome(server.Base() + "x", HTTP::FormData{{"a", "b"}}, 5), c.expected) << "POST status " << c.status;
     }
+    EXPECT_EQ(HTTPStatusError(404).what(), std::string("The server answered with the HTTP status 404."));
 }
 
 TEST_F(HTTPTest, FormFieldsArePercentEncodedInOrder) {
@@ -91,28 +128,39 @@ TEST_F(HTTPTest, RawContentKeepsItsMediaType) {
 
 TEST_F(HTTPTest, UserAgentNamesLanternfigAndItsVersion) {
     ScriptedServer server([](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
-    ASSERT_TRUE(HTTP::GET(server.Base(), 5));
-    ASSERT_TRUE(HTTP::POST(server.Base(), HTTP::FormData{}, 5));
+    ASSERT_EQ(HTTP::GET(server.Base(), 5), "");
+    ASSERT_EQ(HTTP::POST(server.Base(), HTTP::FormData{}, 5), "");
     for (const auto& request : server.Requests()) {
         EXPECT_EQ(request.userAgent, std::string("Lanternfig/") + LANTERNFIG_VERSION);
     }
     EXPECT_EQ(HTTP::UserAgent(), std::string("Lanternfig/") + LANTERNFIG_VERSION);
 }
 
-TEST_F(HTTPTest, ServerThatNeverAnswersTimesOutWithoutAnswer) {
+TEST_F(HTTPTest, ServerThatNeverAnswersTimesOut) {
     SilentServer silent;
     std::string url = "http://127.0.0.1:" + std::to_string(silent.port) + "/check.php";
-    EXPECT_EQ(HTTP::GET(url, 1), std::nullopt);
-    EXPECT_EQ(HTTP::POST(url, HTTP::FormData{{"name", "a"}}, 1), std::nullopt);
+    try {
+        HTTP::GET(url, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const HTTPTimeoutError& e) {
+        EXPECT_EQ(std::string(e.what()), "No answer within 1 s.");
+    }
+    EXPECT_EQ(PostOutcome(url, HTTP::FormData{{"name", "a"}}, 1), "time-out");
 }
 
-TEST_F(HTTPTest, ClosedPortGivesNoAnswer) {
-    int port = 0;
-    {
-        SilentServer closed; // take a free port, then close it again
-        port = closed.port;
+// A refused connection is told from a silent server: nothing listens there at all.
+TEST_F(HTTPTest, ClosedPortIsNoConnection) {
+    std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/check.php?password=secret";
+    EXPECT_EQ(GetOutcome(url, 2), "no connection");
+    EXPECT_EQ(PostOutcome(url, HTTP::FormData{{"password", "x"}}, 2), "no connection");
+    try {
+        HTTP::GET(url, 2);
+        ADD_FAILURE() << "no error";
+    } catch (const HTTPConnectionError& e) {
+        // The message names the failure, never the address (which may carry a password).
+        EXPECT_EQ(std::string(e.what()).find("secret"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(HTTP::GET("http://127.0.0.1:" + std::to_string(port) + "/", 2), std::nullopt);
 }
 
 TEST_F(HTTPTest, LoopbackHosts) {
@@ -137,8 +185,9 @@ TEST_F(HTTPTest, AddressesRefusedBeforeAnythingIsSent) {
         "ftp://127.0.0.1/", "file:///etc/passwd", "not an address", "", "check.php",
     };
     for (const std::string& url : refused) {
-        EXPECT_THROW(HTTP::GET(url, 1), RefusedAddressError) << url;
-        EXPECT_THROW(HTTP::POST(url, HTTP::FormData{}, 1), RefusedAddressError) << url;
+        // Not an HTTPError: nothing was tried.
+        EXPECT_EQ(GetOutcome(url, 1), "refused address") << url;
+        EXPECT_EQ(PostOutcome(url, HTTP::FormData{}, 1), "refused address") << url;
         EXPECT_THROW(HTTP::CheckAddress(url), RefusedAddressError) << url;
     }
     for (const char* url : {"https://example.com/", "http://127.0.0.1:1/", "http://[::1]:1/", "http://localhost:1/"}) {
@@ -155,7 +204,7 @@ TEST_F(HTTPTest, RefusedPlainHttpNeverConnects) {
     EXPECT_THROW(HTTP::POST("http://0.0.0.0:" + port + "/", HTTP::FormData{{"password", "x"}}, 1), RefusedAddressError);
     EXPECT_FALSE(listener.TakeConnection());
     // The same listener does see an allowed request, so the check above can fail.
-    EXPECT_EQ(HTTP::GET("http://127.0.0.1:" + port + "/", 1), std::nullopt);
+    EXPECT_EQ(GetOutcome("http://127.0.0.1:" + port + "/", 1), "time-out");
     EXPECT_TRUE(listener.TakeConnection());
 }
 
@@ -170,14 +219,16 @@ TEST_F(HTTPTest, HttpsVerifiesCertificateAndHostName) {
         std::string url = server.Base("https") + "check.php";
         bool hostMatches = cert == &good;
 
+        // A certificate that cannot be trusted is a failure of its own kind: the server was
+        // reached in time and gave no status.
         HTTP::SetCertificateAuthorityFile(std::nullopt); // the system's authorities do not know it
-        EXPECT_EQ(HTTP::GET(url, 5), std::nullopt);
-        EXPECT_EQ(HTTP::POST(url, HTTP::FormData{{"password", "x"}}, 5), std::nullopt);
+        EXPECT_EQ(GetOutcome(url, 5), "failure");
+        EXPECT_EQ(PostOutcome(url, HTTP::FormData{{"password", "x"}}, 5), "failure");
 
         HTTP::SetCertificateAuthorityFile(cert->certificate);
-        std::optional<std::string> expected = hostMatches ? std::optional<std::string>("secure") : std::nullopt;
-        EXPECT_EQ(HTTP::GET(url, 5), expected) << cert->certificate;
-        EXPECT_EQ(HTTP::POST(url, HTTP::FormData{{"password", "x"}}, 5), expected) << cert->certificate;
+        std::string expected = hostMatches ? "answer secure" : "failure";
+        EXPECT_EQ(GetOutcome(url, 5), expected) << cert->certificate;
+        EXPECT_EQ(PostOutcome(url, HTTP::FormData{{"password", "x"}}, 5), expected) << cert->certificate;
         if (hostMatches) {
             EXPECT_EQ(HTTP::GET(server.Base("https", "localhost") + "check.php", 5), "secure");
         }

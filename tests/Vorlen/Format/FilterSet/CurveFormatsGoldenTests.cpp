@@ -15,7 +15,9 @@
 #include "Vorlen/Format/FilterSet/MultEQXTargetFilterSet.h"
 #include "Vorlen/Format/FilterSet/MultiCurveFilterSet.h"
 
-#include "GoldenFiles.h"
+#include "FilterSetTestSupport.h"
+#include "Support/GoldenFiles.h"
+
 #include "Vorlen/Errors.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ namespace {
 
 using namespace Vorlen::Format::FilterSet;
 using namespace FilterSetTest;
+using namespace TestSupport;
 using Vorlen::Channels::ReferenceChannel;
 using enum Vorlen::Channels::ReferenceChannel;
 using Vorlen::Filters::BiquadFilter;

@@ -9,7 +9,8 @@
 #include "Vorlen/Format/FilterSet/FIRFilterSet.h"
 
 #include "../WaveTestSupport.h"
-#include "GoldenFiles.h"
+#include "FilterSetTestSupport.h"
+#include "Support/GoldenFiles.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace {
 
 using namespace Vorlen::Format::FilterSet;
 using namespace FilterSetTest;
+using namespace TestSupport;
 using Vorlen::Channels::ReferenceChannel;
 using enum Vorlen::Channels::ReferenceChannel;
 

@@ -16,7 +16,7 @@
 #include "Vorlen/Format/FilterSet/YPAOLiteFilterSet.h"
 
 #include "FilterSetTestSupport.h"
-#include "GoldenFiles.h"
+#include "Support/GoldenFiles.h"
 #include "Vorlen/Utilities/Files.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@ namespace {
 
 using namespace Vorlen::Format::FilterSet;
 using namespace FilterSetTest;
+using namespace TestSupport;
 using Vorlen::Channels::ReferenceChannel;
 using enum Vorlen::Channels::ReferenceChannel;
 namespace Files = Vorlen::Utilities::Files;

@@ -2,7 +2,6 @@
 // Comparison of exported files with reviewed copies under tests/golden/. With
 // LANTERNFIG_REGENERATE_GOLDEN set (tests/golden/regenerate sets it) the folder is rewritten from
 // the files instead; review every changed byte in the diff before committing it.
-#include "FilterSetTestSupport.h"
 #include "Vorlen/Utilities/Files.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +11,29 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
-namespace FilterSetTest {
+namespace TestSupport {
+
+namespace GoldenDetail {
+
+// The lines of a text with "\n" ends, the last one also when it has no end.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace GoldenDetail
 
 // File name -> content (text or bytes).
 using FileMap = std::map<std::string, std::string>;
@@ -67,8 +87,8 @@ inline void CompareWithGolden(const std::filesystem::path& folder, const FileMap
                           << expected.size() << " reviewed)";
             continue;
         }
-        const auto written = Lines(content);
-        const auto reviewed = Lines(expected);
+        const auto written = GoldenDetail::Lines(content);
+        const auto reviewed = GoldenDetail::Lines(expected);
         std::size_t line = 0;
         while (line < written.size() && line < reviewed.size() && written[line] == reviewed[line]) {
             ++line;
@@ -82,4 +102,4 @@ inline void CompareWithGolden(const std::filesystem::path& folder, const FileMap
     }
 }
 
-} // namespace FilterSetTest
+} // namespace TestSupport
