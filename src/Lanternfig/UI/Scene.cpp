@@ -44,6 +44,7 @@ using namespace Platform::UI;
 template <typename T, typename... Args>
 T& Scene::AddScreen(const std::string& className, Args&&... args) {
     Node& root = runtime.Canvas().Add<Node>(className);
+    owned.push_back(&root);
     T& screen = root.AddComponent<T>(std::forward<Args>(args)...);
     screens.emplace_back(className, &screen);
     return screen;
@@ -60,6 +61,7 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
 
     // The scene's own components: the frame rate target and the product variant.
     Node& sceneNode = canvas.Add<Node>("Scene");
+    owned.push_back(&sceneNode);
     sceneNode.AddComponent<Helpers::PortraitHack>();
     sceneNode.AddComponent<Helpers::VariationPoints>(settings.stereoOnly ? Helpers::MainVersion::StereoOnly
                                                                         : Helpers::MainVersion::Lanternfig);
@@ -96,12 +98,15 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     // Above the screens: the progress panel, then the message dialog.
     progress = &ProgressPanel::Create(canvas);
     error = &ErrorDialog::Create(canvas);
+    owned.push_back(&progress->GetNode());
+    owned.push_back(&error->GetNode());
 
     Wire();
     // Sizes are known before the first screen comes in (it may draw into its plots at once).
     runtime.Layout();
 
     Node& navigator = canvas.Add<Node>("Slideshow");
+    owned.push_back(&navigator);
     slideshow = &navigator.AddComponent<Slideshow>(*welcomeScreen, *error);
     slideshow->rollSpeed = settings.rollSpeed;
 }
@@ -111,6 +116,11 @@ Scene::~Scene() {
     if (progress && progress->Task()) {
         progress->Task()->Wait();
     }
+    // The scene's nodes go with it, at once: their handlers refer to the scene.
+    for (Node* node : owned) {
+        node->Destroy();
+    }
+    runtime.Canvas().RemoveDestroyed();
     if (tracer && Tracer::IsTracing()) {
         tracer->OnDisable();
     }

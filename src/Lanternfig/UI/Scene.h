@@ -140,6 +140,8 @@ private:
     ErrorDialog* error = nullptr;
     ProgressPanel* progress = nullptr;
     std::vector<std::pair<std::string, Slide*>> screens;
+    // The nodes the scene made on the canvas.
+    std::vector<Platform::UI::Node*> owned;
     std::unique_ptr<Lanternfig::Tracer> tracer;
     std::unique_ptr<AccountService> accountService;
 };

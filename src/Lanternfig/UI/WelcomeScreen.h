@@ -42,6 +42,7 @@ public:
     std::function<void(Slide* from)> openRta;
     std::function<void(bool micCheckOnly)> setMicCheckOnly;
 
+    void Start() override;
     void OnSlideIn() override;
     void OnSlideOut() override;
 

@@ -155,6 +155,10 @@ Sdl::OffscreenRenderer& HeadlessBackend::Offscreen() {
     return *offscreen;
 }
 
+void HeadlessBackend::Draw() {
+    Offscreen().Draw();
+}
+
 Bitmap HeadlessBackend::Render() {
     return Offscreen().Render();
 }

@@ -113,3 +113,20 @@ TEST_F(LayoutTest, ScrollViewsClampTheirOffsetToTheirContent) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextLines, ARunOfSpacesIsWhereTheLineBreaksAndCountsOnNeitherLine) {
+    Platform::UI::ApproximateTextMetrics m; // 55 a letter, 33 a space at size 100
+    std::string text = "aa     bb";
+    auto lines = m.BreakLines(text, 100, Platform::UI::FontWeight::Regular, 200, true);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(text.substr(lines[0].begin, lines[0].end - lines[0].begin), "aa");
+    EXPECT_FLOAT_EQ(lines[0].width, 110);
+    EXPECT_EQ(text.substr(lines[1].begin, lines[1].end - lines[1].begin), "bb");
+    for (const auto& line : lines) {
+        EXPECT_LE(line.width, 200);
+    }
+}
+
+} // namespace
