@@ -3,12 +3,22 @@
 #include "lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Persistence/ErrorHandling.h"
+#include "Lanternfig/UI/BlockReaderInput.h"
 #include "Lanternfig/UI/Scene.h"
+#include "Platform/Audio/MicrophoneRouter.h"
+#include "Platform/Audio/SdlMicrophone.h"
+#include "Platform/Audio/SimulatedRoomMicrophone.h"
+#include "Platform/Audio/WavFileMicrophone.h"
+#include "Platform/Desktop/DesktopBackends.h"
 #include "Platform/FilePreferenceStore.h"
 #include "Platform/Runtime.h"
 #include "Platform/Sdl/FontLibrary.h"
 #include "Platform/Sdl/WindowBackend.h"
 #include "Platform/Services.h"
+#include "Platform/SimulatedCapture.h"
+#include "Platform/UI/Behaviour.h"
+#include "Platform/UI/Canvas.h"
+#include "Vorlen/Input/MultiplatformMicrophone.h"
 
 #include <iostream>
 
@@ -27,8 +37,22 @@ ArgumentParser Parser() {
         "Opens the window with the welcome screen. Settings are kept in the data folder\n"
         "($XDG_DATA_HOME/lanternfig, or LANTERNFIG_DATA_DIR). Needs a display (X11 or Wayland).");
     parser.Option("size", "WxH", "The window's size in points (default: a portrait window that fits the screen).");
+    parser.Option("service", "URL",
+                  "The account service's base address (https; http only on this machine). Default: the \"service\"\n"
+                  "preference, else the service the application runs itself, for accounts on this computer.");
+    parser.Option("recording", "FILE.wav", "A recording offered as a microphone, besides this computer's and the simulated room.");
     return parser;
 }
+
+// The desktop's services that answer on the frame loop (the share panel's opener).
+class DesktopPoller : public Platform::UI::Behaviour {
+public:
+    DesktopPoller(Platform::UI::Node& node, const Platform::Desktop::DesktopBackends& desktop) : Behaviour(node), desktop(desktop) {}
+    void Update() override { desktop.Poll(); }
+
+private:
+    const Platform::Desktop::DesktopBackends& desktop;
+};
 
 int Run(const std::vector<std::string>& arguments, Console& console) {
     ArgumentParser parser = Parser();
@@ -65,8 +89,43 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     } catch (const Platform::Sdl::BackendUnavailable& e) {
         throw CommandFailure(std::string("cannot open the window: ") + e.what());
     }
-    UI::Scene scene(runtime);
-    window->Run();
+    // The desktop's keyring, file chooser and file manager; the in-app browser where no file chooser
+    // portal answers.
+    Platform::Desktop::DesktopBackends desktop = Platform::Desktop::DesktopBackends::Open();
+    desktop.Install();
+
+    // The microphones: this computer's, the simulated room, and recordings.
+    auto simulated = std::make_shared<Platform::Audio::SimulatedRoomMicrophone>();
+    auto devices = std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
+    devices->Add(simulated);
+    auto addRecording = [devices](const std::filesystem::path& file) {
+        auto recording = std::make_shared<Platform::Audio::WavFileMicrophone>(file);
+        devices->Add(recording);
+        return recording->DeviceName();
+    };
+    if (std::optional<std::string> recording = given.Value("recording")) {
+        try {
+            addRecording(*recording);
+        } catch (const std::exception& e) {
+            throw CommandFailure(e.what());
+        }
+    }
+    Vorlen::Input::MultiplatformMicrophone::SetPlatform(devices);
+    Platform::SimulatedCapture::SetCurrent(simulated);
+
+    UI::SceneSettings settings;
+    settings.serviceBaseAddress = given.Value("service").value_or("");
+    settings.microphoneInput = std::make_shared<UI::BlockReaderInput>(addRecording);
+    {
+        UI::Scene scene(runtime, settings);
+        desktop.fileDialog->SetFallback(scene.FileBrowser());
+        Platform::UI::Node& poller = runtime.Canvas().Add<Platform::UI::Node>("Desktop");
+        poller.AddComponent<DesktopPoller>(desktop);
+        window->Run();
+        desktop.fileDialog->SetFallback(nullptr);
+    }
+    Platform::SimulatedCapture::SetCurrent(nullptr);
+    Vorlen::Input::MultiplatformMicrophone::SetPlatform(nullptr);
     return 0;
 }
 

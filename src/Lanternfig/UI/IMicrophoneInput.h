@@ -3,6 +3,8 @@
 // every back end, and one reader that captures from a chosen device and hands out its newest
 // samples for the level meter. The scene installs the capture layer's implementation; without one
 // the screen lists only the system default and the meter shows that nothing is captured.
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,13 @@ public:
     virtual std::vector<float> ForceRead() = 0;
     // The per-frame work of the reader while it is enabled.
     virtual void Process() = 0;
+
+    // Whether a recording (a WAV file) can be made a capture device, and making it one: the new
+    // device's name. Throws with a sentence naming the file when it cannot be used.
+    virtual bool CanAddRecording() const { return false; }
+    virtual std::string AddRecording(const std::filesystem::path& file) {
+        throw std::logic_error("recordings cannot be used as microphones here: " + file.string());
+    }
 };
 
 } // namespace Lanternfig::UI

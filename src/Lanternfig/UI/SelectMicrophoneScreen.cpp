@@ -100,6 +100,9 @@ SelectMicrophoneScreen::SelectMicrophoneScreen(Node& node) : Slide(node) {
     TextLabel& loud = Widgets::Label(scale, "Loud", "0 dB", TextStyle::Caption);
     loud.layoutElement.flexible = 1;
     loud.align = TextAlign::Right;
+    useRecording = &Widgets::Button(input, "UseRecording", "Use a Recording as the Microphone");
+    useRecording->onClick.Add([this] { UseRecording(); });
+    useRecording->SetActive(false);
 
     // Without a calibration: the ways to get one.
     calibrationSelectPanel = &Widgets::Card(*page.body, "CalibrationSelect");
@@ -250,6 +253,7 @@ void SelectMicrophoneScreen::OnSlideIn() {
         ShowCalibration(stored->Name, &stored->Curve);
     }
     gainBar->SetEnabled(true);
+    useRecording->SetActive(reader && reader->CanAddRecording());
     nextButton->SetActive(!micCheckOnly && measurementScreen != nullptr);
     progressDisplay->GetNode().SetActive(!micCheckOnly);
     progressDisplay->SetAll("Microphone", 50);
@@ -309,6 +313,48 @@ void SelectMicrophoneScreen::LoadCalibrationFile() {
         MicrophoneCalibration::Set(*curve);
         ShowCalibration(name, &*curve);
         ShowPanels(true);
+    });
+}
+
+void SelectMicrophoneScreen::UseRecording() {
+    LANTERNFIG_TRACE();
+    if (!reader || !reader->CanAddRecording()) {
+        return;
+    }
+    Platform::OpenFileRequest request;
+    request.title = "Use a Recording";
+    request.filter.name = "WAV recordings";
+    request.filter.mimeTypes = {"audio/wav", "audio/x-wav"};
+    Platform::Services::FileDialog()->PickFile(request, [this](const Platform::FileDialogResult& picked) {
+        if (!picked.Chosen() || !reader) {
+            return;
+        }
+        std::string device;
+        try {
+            device = reader->AddRecording(picked.path);
+        } catch (const std::exception& e) {
+            // The back end's sentence names the file and what is wrong with it.
+            Tracer::LogException("The recording cannot be used as a microphone.", e);
+            if (Slideshow* slideshow = Slideshow::Instance()) {
+                slideshow->Error(e.what());
+            }
+            return;
+        }
+        // Listed anew, with the recording chosen.
+        microphones->options.clear();
+        if (!ListDevices(false)) {
+            return;
+        }
+        for (std::size_t i = 1; i < microphones->options.size(); ++i) {
+            if (microphones->options[i] == device) {
+                if (microphones->Value() == static_cast<int>(i)) {
+                    OnMicrophoneChanged(static_cast<int>(i));
+                } else {
+                    microphones->SetValue(static_cast<int>(i));
+                }
+                break;
+            }
+        }
     });
 }
 

@@ -13,6 +13,7 @@
 // changes nothing and says nothing.
 //
 // Node paths: "SelectMicrophoneScreen//Microphones" (the drop-down), "//GainBar", "//Dial",
+// "//UseRecording",
 // "//CalibrationSelect" (panel), "//LoadFile", "//LoadUmik", "//LoadAcm",
 // "//CalibrationLoaded" (panel), "//CalibrationName", "//Clear", "//Next", "//Back".
 #include "Lanternfig/UI/Slide.h"
@@ -65,6 +66,7 @@ public:
     Platform::UI::Panel* calibrationSelectPanel;
     Platform::UI::Panel* calibrationLoadedPanel;
     Platform::UI::TextLabel* calibrationName;
+    Platform::UI::Button* useRecording;
     Platform::UI::Button* loadFile;
     Platform::UI::Button* loadUmik;
     Platform::UI::Button* loadAcm;
@@ -74,6 +76,8 @@ public:
     Platform::UI::Button* back;
 
     void OnMicrophoneChanged(int index);
+    // Picks a WAV recording and makes it the microphone (where the capture layer can).
+    void UseRecording();
     void LoadCalibrationFile();
     void LoadUMIKCalibration();
     void LoadACMCalibration();
