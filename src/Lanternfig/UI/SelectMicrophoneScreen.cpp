@@ -152,6 +152,8 @@ SelectMicrophoneScreen::SelectMicrophoneScreen(Node& node) : Slide(node) {
     calibrationLoadedPanel->SetActive(false);
 
     progressDisplay = &ProgressIndicator::Create(*page.footer, 4);
+    // The header names the step already.
+    progressDisplay->page->SetActive(false);
     nextButton = &Widgets::PrimaryButton(*page.footer, "Next", "Next");
     nextButton->onClick.Add([this] { OnNextSlide(); });
 

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace Lanternfig::UI::Subscreens {
 
@@ -389,11 +388,14 @@ void FileBrowserScreen::Update() {
 }
 
 void FileBrowserScreen::PrepareDemonstration() {
-    // A folder of typical calibration files, made for the picture.
+    // A folder of typical calibration files, made for the picture (and removed again, unless it was
+    // there before: the picture shows the same path every time).
     std::error_code ignored;
-    std::filesystem::path parent = std::filesystem::temp_directory_path(ignored) / ("lanternfig-" + std::to_string(::getpid()));
+    std::filesystem::path parent = std::filesystem::temp_directory_path(ignored) / "Lanternfig demonstration";
     std::filesystem::path folder = parent / "Calibrations";
-    demonstrationFolder = parent;
+    if (!std::filesystem::exists(parent, ignored)) {
+        demonstrationFolder = parent;
+    }
     for (const char* sub : {"Measurements", "Microphones"}) {
         std::filesystem::create_directories(folder / sub, ignored);
     }
