@@ -40,14 +40,16 @@ ArgumentParser Parser() {
     parser.Option("service", "URL",
                   "The account service's base address (https; http only on this machine). Default: the \"service\"\n"
                   "preference, else the service the application runs itself, for accounts on this computer.");
-    parser.Option("recording", "FILE.wav", "A recording offered as a microphone, besides this computer's and the simulated room.");
+    parser.Option("recording", "FILE.wav",
+                  "A recording offered as a microphone, besides this computer's and the simulated room.");
     return parser;
 }
 
 // The desktop's services that answer on the frame loop (the share panel's opener).
 class DesktopPoller : public Platform::UI::Behaviour {
 public:
-    DesktopPoller(Platform::UI::Node& node, const Platform::Desktop::DesktopBackends& desktop) : Behaviour(node), desktop(desktop) {}
+    DesktopPoller(Platform::UI::Node& node, const Platform::Desktop::DesktopBackends& desktop)
+        : Behaviour(node), desktop(desktop) {}
     void Update() override { desktop.Poll(); }
 
 private:
@@ -96,7 +98,8 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
 
     // The microphones: this computer's, the simulated room, and recordings.
     auto simulated = std::make_shared<Platform::Audio::SimulatedRoomMicrophone>();
-    auto devices = std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
+    auto devices =
+        std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
     devices->Add(simulated);
     auto addRecording = [devices](const std::filesystem::path& file) {
         auto recording = std::make_shared<Platform::Audio::WavFileMicrophone>(file);

@@ -14,7 +14,8 @@ public:
     explicit TemporaryFolder(const std::string& prefix) {
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
-            throw CommandFailure("cannot create a temporary folder in " + std::filesystem::temp_directory_path().string());
+            throw CommandFailure("cannot create a temporary folder in " +
+                                 std::filesystem::temp_directory_path().string());
         }
         path = pattern;
     }

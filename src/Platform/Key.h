@@ -4,7 +4,22 @@
 namespace Platform {
 
 // Up, Down, PageUp and PageDown move through lists (the in-app file browser).
-enum class Key { Escape, Tab, Return, KeypadEnter, Backspace, Delete, Left, Right, Home, End, Up, Down, PageUp, PageDown };
+enum class Key {
+    Escape,
+    Tab,
+    Return,
+    KeypadEnter,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Home,
+    End,
+    Up,
+    Down,
+    PageUp,
+    PageDown
+};
 
 inline constexpr int KeyCount = 14;
 

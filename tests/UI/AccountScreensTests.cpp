@@ -358,9 +358,8 @@ TEST_F(AccountTest, LoggingOutOnTheAccountPageGoesBackSignedOut) {
 
 TEST_F(AccountTest, ThePreferenceNamesARemoteServiceAndItsAnswersBecomeTheTexts) {
     std::string answer = "NEXISTS";
-    TestSupport::ScriptedServer server([&answer](const httplib::Request&, httplib::Response& res) {
-        res.set_content(answer, "text/plain");
-    });
+    TestSupport::ScriptedServer server(
+        [&answer](const httplib::Request&, httplib::Response& res) { res.set_content(answer, "text/plain"); });
     Platform::Services::Preferences()->SetString(AccountService::preferenceKey, server.Base());
     AppRun run;
     EXPECT_FALSE(run.scene.GetAccountService().IsEmbedded());
@@ -376,9 +375,11 @@ TEST_F(AccountTest, ThePreferenceNamesARemoteServiceAndItsAnswersBecomeTheTexts)
     };
     const Case cases[] = {
         {"BAN", "This account is banned for multiple rate limit violations."},
-        {"VERSION", "You are using an old version that is not supported anymore by the server. Please update the application."},
+        {"VERSION",
+         "You are using an old version that is not supported anymore by the server. Please update the application."},
         {"FAIL", "An error has happened on the server."},
-        {"OK\n", "The data received from the server was corrupt. This might have been a network error, please try again."},
+        {"OK\n",
+         "The data received from the server was corrupt. This might have been a network error, please try again."},
     };
     for (const Case& c : cases) {
         answer = c.token;

@@ -71,8 +71,9 @@ TEST_F(LayoutTest, FirstStartOpensOnTheDefaultsOfAllThreeScreens) {
 
     run.scene.GetSlideshow().NextSlide(run.scene.customLayoutScreen);
     run.Settle();
-    for (const char* name : {"Center", "Wides", "Sides", "Rears", "LFE", "TopFronts", "TopSides", "TopRears", "CenterHeight",
-                             "VoiceOfGod", "TopFrontsUpfiring", "TopSidesUpfiring", "TopRearsUpfiring"}) {
+    for (const char* name :
+         {"Center", "Wides", "Sides", "Rears", "LFE", "TopFronts", "TopSides", "TopRears", "CenterHeight", "VoiceOfGod",
+          "TopFrontsUpfiring", "TopSidesUpfiring", "TopRearsUpfiring"}) {
         EXPECT_FALSE(Switch(name).IsOn()) << name;
     }
     EXPECT_TRUE(Switch("Fronts").IsOn());
@@ -175,8 +176,8 @@ TEST_F(LayoutTest, CustomGroupsAndUpfiringMarksAreStoredAsTheirBits) {
     EXPECT_EQ(Prefs()->GetInt(PlayerPrefConsts::upfiringChannelsName), 32);
     Layout custom = LayoutExtensions::GetLayoutByName("custom");
     EXPECT_EQ(custom.Name(), "Custom");
-    EXPECT_EQ(custom.Channels(), (std::vector<Vorlen::Channels::ReferenceChannel>{FrontLeft, FrontCenter, FrontRight,
-                                                                                   TopFrontLeft, TopFrontRight, ScreenLFE}));
+    EXPECT_EQ(custom.Channels(), (std::vector<Vorlen::Channels::ReferenceChannel>{
+                                     FrontLeft, FrontCenter, FrontRight, TopFrontLeft, TopFrontRight, ScreenLFE}));
     EXPECT_EQ(run.CurrentName(), "LoginScreen");
     EXPECT_EQ(run.scene.loginScreen->previousScreen, run.scene.selectLayoutScreen);
 

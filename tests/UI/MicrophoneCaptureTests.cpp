@@ -48,12 +48,15 @@ struct CaptureTest : ::testing::Test {
         run.reset();
         Vorlen::Input::MultiplatformMicrophone::SetOverride(nullptr);
     }
-    Platform::UI::Dropdown& Microphones() { return run->app.FindAs<Platform::UI::Dropdown>("SelectMicrophoneScreen//Microphones"); }
+    Platform::UI::Dropdown& Microphones() {
+        return run->app.FindAs<Platform::UI::Dropdown>("SelectMicrophoneScreen//Microphones");
+    }
 };
 
 TEST_F(CaptureTest, TheReaderCapturesTheChosenDeviceAndTheDialShowsIt) {
     ASSERT_EQ(run->CurrentName(), "SelectMicrophoneScreen");
-    EXPECT_EQ(Microphones().options, (std::vector<std::string>{"System default", "Fake USB microphone", "Simulated room"}));
+    EXPECT_EQ(Microphones().options,
+              (std::vector<std::string>{"System default", "Fake USB microphone", "Simulated room"}));
     ASSERT_FALSE(device->started.empty());
     EXPECT_EQ(device->started.back(), "") << "the system default";
     auto& dial = run->app.FindAs<Platform::UI::Image>("SelectMicrophoneScreen//Dial");

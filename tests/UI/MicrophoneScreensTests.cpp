@@ -115,7 +115,8 @@ TEST_F(MicrophoneTest, TheListStartsWithTheSystemDefaultAndOpensOnTheRememberedD
     run->app.Step();
     EXPECT_EQ(run->CurrentName(), "WelcomeScreen");
     EXPECT_FALSE(input->Enabled());
-    EXPECT_EQ(Platform::Services::Preferences()->GetString(PlayerPrefConsts::inputDeviceName), "USB measurement microphone");
+    EXPECT_EQ(Platform::Services::Preferences()->GetString(PlayerPrefConsts::inputDeviceName),
+              "USB measurement microphone");
 }
 
 TEST_F(MicrophoneTest, ARememberedDeviceThatIsGoneLeavesTheSystemDefault) {
@@ -205,7 +206,10 @@ TEST_F(MicrophoneTest, RealisticCalibrationFilesLoadEndToEndThroughThePicker) {
          {{20, -1.5}, {1000, 0.5}, {16000, -6.25}},
          "ECM8000 reference\n20 -1.5\n1000 0.5\n16000 -6.25\n"},
         // Comma decimals, out of order, with a comment and surrounding space.
-        {"mic.v2.cal.txt", "# my microphone\n  1000 0,5  \n20 -1,25\n\n", "mic.v2.cal", {{20, -1.25}, {1000, 0.5}},
+        {"mic.v2.cal.txt",
+         "# my microphone\n  1000 0,5  \n20 -1,25\n\n",
+         "mic.v2.cal",
+         {{20, -1.25}, {1000, 0.5}},
          "mic.v2.cal\n20 -1.25\n1000 0.5\n"},
         // No extension: the whole name.
         {"calibration", "20 1\n", "calibration", {{20, 1}}, "calibration\n20 1\n"},
@@ -265,9 +269,19 @@ TEST_F(MicrophoneTest, FilesThatCannotBeUsedChangeNothingAndSayNothing) {
     Write(dir / "absurd frequency.txt", "20 1\n1e9 0.5\n");
     Write(dir / "negative frequency.txt", "-20 1\n1000 0.5\n");
     Write(dir / "zero frequency.txt", "0 1\n1000 0.5\n");
-    std::vector<std::string> bad = {"a folder.txt", "empty.txt", "binary.txt", "huge.txt", "pipe.txt", "words.txt",
-                                    "nan.txt", "infinite.txt", "overflow.txt", "absurd gain.txt",
-                                    "absurd frequency.txt", "negative frequency.txt", "zero frequency.txt",
+    std::vector<std::string> bad = {"a folder.txt",
+                                    "empty.txt",
+                                    "binary.txt",
+                                    "huge.txt",
+                                    "pipe.txt",
+                                    "words.txt",
+                                    "nan.txt",
+                                    "infinite.txt",
+                                    "overflow.txt",
+                                    "absurd gain.txt",
+                                    "absurd frequency.txt",
+                                    "negative frequency.txt",
+                                    "zero frequency.txt",
                                     "missing.txt"};
     // Without read permission (not for root, who reads anything).
     if (::geteuid() != 0) {
@@ -366,7 +380,8 @@ struct BrowserTest : MicrophoneTest {
         Start();
         auto portal = std::make_shared<Platform::ScriptedFileDialog>();
         portal->AnswerUnavailable();
-        Platform::Services::SetFileDialog(std::make_shared<Platform::FileDialogWithFallback>(portal, run->scene.FileBrowser()));
+        Platform::Services::SetFileDialog(
+            std::make_shared<Platform::FileDialogWithFallback>(portal, run->scene.FileBrowser()));
     }
     ~BrowserTest() override {
         if (oldHome) {
@@ -453,7 +468,8 @@ TEST_F(BrowserTest, SavingChecksTheNameAndAsksBeforeReplacing) {
     request.proposedName = "Living room";
     request.folder = home;
     request.filter = Platform::FileFilter::ForFileName("x.lfm");
-    Platform::Services::FileDialog()->SaveFile(request, [&](const Platform::FileDialogResult& r) { answers.push_back(r); });
+    Platform::Services::FileDialog()->SaveFile(request,
+                                               [&](const Platform::FileDialogResult& r) { answers.push_back(r); });
     run->app.Steps(3);
     run->Settle();
     ASSERT_EQ(run->CurrentName(), "FileBrowserScreen");

@@ -23,7 +23,9 @@ namespace UITest {
 // One run of the application: a backend and the scene on it. Several runs may share the stores
 // (the next start of the application).
 struct AppRun {
-    explicit AppRun(Lanternfig::UI::SceneSettings settings = {}) : scene(app.GetRuntime(), std::move(settings)) { app.Step(); }
+    explicit AppRun(Lanternfig::UI::SceneSettings settings = {}) : scene(app.GetRuntime(), std::move(settings)) {
+        app.Step();
+    }
 
     Platform::Headless::HeadlessBackend app;
     Lanternfig::UI::Scene scene;

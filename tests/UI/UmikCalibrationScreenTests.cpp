@@ -68,14 +68,16 @@ TEST_F(UmikTest, ASerialNumberWithDashesDownloadsStoresAndGoesBack) {
         }
     });
     Start("http://127.0.0.1:" + std::to_string(server.port));
-    EXPECT_EQ(run->app.GetRuntime().EventSystem().CurrentSelected(), &run->app.Find("UmikCalibrationScreen//SerialNumber"))
+    EXPECT_EQ(run->app.GetRuntime().EventSystem().CurrentSelected(),
+              &run->app.Find("UmikCalibrationScreen//SerialNumber"))
         << "typing goes into the field at once";
     run->app.Type("700-1234");
     run->app.Click("UmikCalibrationScreen//Download");
     run->app.Step();
     // The frame drawn before the download blocks shows what the wait is for.
     EXPECT_TRUE(run->scene.GetProgressPanel().IsShowing());
-    EXPECT_EQ(run->scene.GetProgressPanel().progressOutput->text, "Downloading the calibration of microphone 700-1234...");
+    EXPECT_EQ(run->scene.GetProgressPanel().progressOutput->text,
+              "Downloading the calibration of microphone 700-1234...");
     EXPECT_TRUE(server.Requests().empty());
     run->app.Step();
     EXPECT_FALSE(run->scene.GetProgressPanel().IsShowing());
@@ -118,7 +120,8 @@ TEST_F(UmikTest, UmikTwoSerialNumbersUseTheirOwnFolderAndEnterDownloadsToo) {
 }
 
 TEST_F(UmikTest, SerialNumbersThatAreNotNumbersAreRefusedWithoutARequest) {
-    TestSupport::ScriptedServer server([](const httplib::Request&, httplib::Response& res) { res.set_content(umikAnswer, "text/plain"); });
+    TestSupport::ScriptedServer server(
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(umikAnswer, "text/plain"); });
     Start("http://127.0.0.1:" + std::to_string(server.port));
     for (const char* serial : {"", "---", "70O1234", "700-1234a", "99999999999", "2147483648", "7001234.5", "1e6"}) {
         run->TypeInto("UmikCalibrationScreen//SerialNumber", serial);
@@ -162,8 +165,9 @@ TEST_F(UmikTest, FailedDownloadsGiveTheConnectionMessageAndChangeNothing) {
         run->app.Click("UmikCalibrationScreen//Download");
         run->app.Steps(3);
         ASSERT_TRUE(run->DialogShowing()) << cases[i].name;
-        EXPECT_EQ(run->DialogText(),
-                  "There was an error connecting to the server. Please try again or load the calibration files manually.")
+        EXPECT_EQ(
+            run->DialogText(),
+            "There was an error connecting to the server. Please try again or load the calibration files manually.")
             << cases[i].name;
         EXPECT_EQ(run->CurrentName(), "UmikCalibrationScreen") << cases[i].name;
         EXPECT_EQ(UITest::ReadFile(stores.isolation.Dir() / "cal.txt"), before) << cases[i].name;
@@ -193,7 +197,8 @@ TEST_F(UmikTest, AServerThatNeverAnswersTimesOutAfterFiveSeconds) {
 }
 
 TEST_F(UmikTest, LeavingBeforeTheDownloadBeginsCancelsIt) {
-    TestSupport::ScriptedServer server([](const httplib::Request&, httplib::Response& res) { res.set_content(umikAnswer, "text/plain"); });
+    TestSupport::ScriptedServer server(
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(umikAnswer, "text/plain"); });
     Start("http://127.0.0.1:" + std::to_string(server.port));
     run->app.Type("7001234");
     run->app.Click("UmikCalibrationScreen//Download");

@@ -26,8 +26,8 @@ ChangePasswordScreen::ChangePasswordScreen(Node& node) : TabNavigableSlide(node)
     back = page.back;
     back->onClick.Add([this] { OnBack(); });
 
-    Widgets::Label(*page.body, "Intro",
-                   "After the change you are signed out; sign in again with the new password.", TextStyle::Muted);
+    Widgets::Label(*page.body, "Intro", "After the change you are signed out; sign in again with the new password.",
+                   TextStyle::Muted);
     Panel& card = Widgets::Card(*page.body, "Passwords");
     auto field = [&](const char* name, const char* label) {
         Panel& group = Widgets::Column(card, std::string(name) + "Group", t.smallGap / 2);

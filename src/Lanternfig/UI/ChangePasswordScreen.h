@@ -13,7 +13,7 @@
 namespace Platform::UI {
 class Button;
 class InputField;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

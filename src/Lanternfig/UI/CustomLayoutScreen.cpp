@@ -107,11 +107,16 @@ CustomLayoutScreen::CustomLayoutScreen(Node& node) : Slide(node) {
 
 std::array<std::pair<Platform::UI::Toggle*, CustomLayoutElement>, 11> CustomLayoutScreen::Groups() const {
     return {{
-        {center, CustomLayoutElement::Center},       {fronts, CustomLayoutElement::Fronts},
-        {wides, CustomLayoutElement::Wides},         {sides, CustomLayoutElement::Sides},
-        {rears, CustomLayoutElement::Rears},         {topFronts, CustomLayoutElement::TopFronts},
-        {topSides, CustomLayoutElement::TopSides},   {topRears, CustomLayoutElement::TopRears},
-        {lfe, CustomLayoutElement::LFE},             {centerHeight, CustomLayoutElement::CenterHeight},
+        {center, CustomLayoutElement::Center},
+        {fronts, CustomLayoutElement::Fronts},
+        {wides, CustomLayoutElement::Wides},
+        {sides, CustomLayoutElement::Sides},
+        {rears, CustomLayoutElement::Rears},
+        {topFronts, CustomLayoutElement::TopFronts},
+        {topSides, CustomLayoutElement::TopSides},
+        {topRears, CustomLayoutElement::TopRears},
+        {lfe, CustomLayoutElement::LFE},
+        {centerHeight, CustomLayoutElement::CenterHeight},
         {voiceOfGod, CustomLayoutElement::VoiceOfGod},
     }};
 }
@@ -120,14 +125,15 @@ void CustomLayoutScreen::OnSlideIn() {
     LANTERNFIG_TRACE();
     auto prefs = Platform::Services::Preferences();
     std::int32_t groups = prefs->GetInt(Models::Layout::playerPref, Models::Layout::playerPrefDefault);
-    std::int32_t upfiring = prefs->GetInt(PlayerPrefConsts::upfiringChannelsName, PlayerPrefConsts::upfiringChannelsDefault);
+    std::int32_t upfiring =
+        prefs->GetInt(PlayerPrefConsts::upfiringChannelsName, PlayerPrefConsts::upfiringChannelsDefault);
     for (auto [toggle, bit] : Groups()) {
         toggle->SetIsOnWithoutNotify((groups & Bit(bit)) != 0);
     }
     const std::pair<Platform::UI::Toggle*, Platform::UI::Toggle*> marks[] = {
         {topFrontsUpfiring, topFronts}, {topSidesUpfiring, topSides}, {topRearsUpfiring, topRears}};
     const CustomLayoutElement markBits[] = {CustomLayoutElement::TopFronts, CustomLayoutElement::TopSides,
-                                           CustomLayoutElement::TopRears};
+                                            CustomLayoutElement::TopRears};
     for (std::size_t i = 0; i < 3; ++i) {
         // A stored mark whose group is off (written by hand, or by an older version) is dropped here
         // as the switches would drop it.
@@ -151,7 +157,8 @@ std::int32_t CustomLayoutScreen::GetChannelMask() const {
 }
 
 std::int32_t CustomLayoutScreen::GetUpfiringMask() const {
-    return (topFrontsUpfiring->IsOn() ? 32 : 0) + (topSidesUpfiring->IsOn() ? 64 : 0) + (topRearsUpfiring->IsOn() ? 128 : 0);
+    return (topFrontsUpfiring->IsOn() ? 32 : 0) + (topSidesUpfiring->IsOn() ? 64 : 0) +
+           (topRearsUpfiring->IsOn() ? 128 : 0);
 }
 
 void CustomLayoutScreen::OnNext() {
@@ -202,9 +209,10 @@ void CustomLayoutScreen::UpfiringChanged(Platform::UI::Toggle* channel) {
 void CustomLayoutScreen::UpdateCount() {
     std::size_t count = Models::CustomLayoutElementExtensions::UnpackReferenceChannels(GetChannelMask()).size();
     const Locale& l = Locale::Active();
-    channelCount->text = count == 0   ? l.NoChannels()
-                         : count == 1 ? l.SingularChannel()
-                                      : Vorlen::Utilities::NumberText::Compose(l.PluralChannels(), static_cast<std::int64_t>(count));
+    channelCount->text =
+        count == 0   ? l.NoChannels()
+        : count == 1 ? l.SingularChannel()
+                     : Vorlen::Utilities::NumberText::Compose(l.PluralChannels(), static_cast<std::int64_t>(count));
 }
 
 } // namespace Lanternfig::UI

@@ -20,7 +20,7 @@ namespace Platform::UI {
 class Button;
 class TextLabel;
 class Toggle;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

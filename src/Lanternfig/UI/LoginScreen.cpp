@@ -117,8 +117,9 @@ void LoginScreen::OnSlideIn() {
     rememberLogin->SetIsOnWithoutNotify(remember);
     if (remember) {
         username->SetTextWithoutNotify(prefs->GetString(PlayerPrefConsts::username, PlayerPrefConsts::usernameDefault));
-        password->SetTextWithoutNotify(
-            Platform::Services::SecureStore()->Read(PlayerPrefConsts::password).value_or(PlayerPrefConsts::passwordDefault));
+        password->SetTextWithoutNotify(Platform::Services::SecureStore()
+                                           ->Read(PlayerPrefConsts::password)
+                                           .value_or(PlayerPrefConsts::passwordDefault));
     }
 
     // Once per run: where the credential store forgets, the user learns why the password is
@@ -146,7 +147,8 @@ void LoginScreen::OnSlideOut() {
         if (loggedIn && remember) {
             changed |= PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::username, username->Text(),
                                                          PlayerPrefConsts::usernameDefault);
-            PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::password, password->Text(), PlayerPrefConsts::passwordDefault);
+            PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::password, password->Text(),
+                                              PlayerPrefConsts::passwordDefault);
         } else if (!remember) {
             // A password the user no longer wants remembered does not stay in the keyring.
             PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::password, "", PlayerPrefConsts::passwordDefault);
@@ -178,7 +180,8 @@ void LoginScreen::OnLogin() {
     }
     progressor->progressText = Locale::Active().Authenticating();
     progressor->Do([this, name, secret] {
-        result.Set(PrepareService() ? UserHandling::CheckCredentials(name, secret) : UserHandlingResult::ConnectionError);
+        result.Set(PrepareService() ? UserHandling::CheckCredentials(name, secret)
+                                    : UserHandlingResult::ConnectionError);
     });
 }
 

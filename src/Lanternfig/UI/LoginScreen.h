@@ -24,7 +24,7 @@ class Button;
 class InputField;
 class TextLabel;
 class Toggle;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

@@ -50,8 +50,8 @@ void MassivelyMultichannelScreen::OnSlideIn() {
         options.push_back(Vorlen::Utilities::NumberText::Compose(l.PluralChannels(), static_cast<std::int64_t>(n)));
     }
     selector->options = std::move(options);
-    std::int32_t stored =
-        Platform::Services::Preferences()->GetInt(Layout::massivelyMultichannel, Layout::massivelyMultichannelSelectorDefault);
+    std::int32_t stored = Platform::Services::Preferences()->GetInt(Layout::massivelyMultichannel,
+                                                                    Layout::massivelyMultichannelSelectorDefault);
     selector->SetValueWithoutNotify(std::clamp(stored, 1, maxChannels) - 1);
 }
 

@@ -10,7 +10,7 @@
 namespace Platform::UI {
 class Button;
 class Dropdown;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

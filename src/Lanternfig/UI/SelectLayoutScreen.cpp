@@ -116,7 +116,8 @@ void SelectLayoutScreen::OnSlideIn() {
         }
         return;
     }
-    std::string stored = Platform::Services::Preferences()->GetString(PlayerPrefConsts::layoutName, PlayerPrefConsts::layoutDefault);
+    std::string stored =
+        Platform::Services::Preferences()->GetString(PlayerPrefConsts::layoutName, PlayerPrefConsts::layoutDefault);
     layouts->SetValueWithoutNotify(Layout::GetLayoutIndexByName(stored));
     ShowEntry(layouts->Value());
 }

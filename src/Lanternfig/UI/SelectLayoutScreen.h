@@ -18,7 +18,7 @@ namespace Platform::UI {
 class Button;
 class Dropdown;
 class TextLabel;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

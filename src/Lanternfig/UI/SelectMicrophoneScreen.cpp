@@ -51,7 +51,8 @@ public:
     std::vector<float> ForceRead() override {
         std::vector<float> block(4096);
         for (std::size_t i = 0; i < block.size(); ++i) {
-            block[i] = 0.18f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 48000.0));
+            block[i] =
+                0.18f * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 48000.0));
         }
         return block;
     }
@@ -107,9 +108,7 @@ SelectMicrophoneScreen::SelectMicrophoneScreen(Node& node) : Slide(node) {
     // Without a calibration: the ways to get one.
     calibrationSelectPanel = &Widgets::Card(*page.body, "CalibrationSelect");
     Widgets::Label(*calibrationSelectPanel, "Heading", l.ActiveCal(), TextStyle::Heading);
-    Widgets::Label(*calibrationSelectPanel, "Hint",
-                   "Without one the microphone counts as flat.",
-                   TextStyle::Muted);
+    Widgets::Label(*calibrationSelectPanel, "Hint", "Without one the microphone counts as flat.", TextStyle::Muted);
     loadFile = &Widgets::Button(*calibrationSelectPanel, "LoadFile", "Load Calibration File");
     loadFile->onClick.Add([this] { LoadCalibrationFile(); });
     loadUmik = &Widgets::Button(*calibrationSelectPanel, "LoadUmik", "UMIK-1 / UMIK-2 Serial Number");

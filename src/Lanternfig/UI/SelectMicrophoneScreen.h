@@ -28,7 +28,7 @@ class Dropdown;
 class Image;
 class Panel;
 class TextLabel;
-}
+} // namespace Platform::UI
 
 namespace Vorlen::Roomcal::Equalization {
 class Equalizer;
@@ -41,7 +41,7 @@ class ProgressIndicator;
 namespace Helpers {
 class Curve;
 class GainBar;
-}
+} // namespace Helpers
 
 class SelectMicrophoneScreen : public Slide {
 public:

@@ -20,7 +20,7 @@
 namespace Platform::UI {
 class Button;
 class InputField;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

@@ -9,7 +9,7 @@
 namespace Platform::UI {
 class Button;
 class TextLabel;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

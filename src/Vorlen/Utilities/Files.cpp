@@ -259,7 +259,8 @@ std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t max
         }
         // A file that grows while it is read is held to the same limit.
         if (result.size() + static_cast<std::size_t>(got) > maxBytes) {
-            throw IOError("Could not read \"" + path.string() + "\": larger than " + std::to_string(maxBytes) + " bytes");
+            throw IOError("Could not read \"" + path.string() + "\": larger than " + std::to_string(maxBytes) +
+                          " bytes");
         }
         result.append(chunk, static_cast<std::size_t>(got));
     }

@@ -15,10 +15,14 @@ using Vorlen::Roomcal::Equalization::Equalizer;
 
 TEST(CalibrationImportTests, TheNameIsTheFileNameWithoutItsLastExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/home/a/7001234.txt", "7001234"},  {"UMIK-1 7001234_90deg.txt", "UMIK-1 7001234_90deg"},
-        {"mic.v2.frd", "mic.v2"},            {"calibration", "calibration"},
-        {".hidden", ".hidden"},              {".hidden.txt", ".hidden"},
-        {"trailing.", "trailing"},           {"/folder.d/file", "file"},
+        {"/home/a/7001234.txt", "7001234"},
+        {"UMIK-1 7001234_90deg.txt", "UMIK-1 7001234_90deg"},
+        {"mic.v2.frd", "mic.v2"},
+        {"calibration", "calibration"},
+        {".hidden", ".hidden"},
+        {".hidden.txt", ".hidden"},
+        {"trailing.", "trailing"},
+        {"/folder.d/file", "file"},
     };
     for (auto [path, name] : cases) {
         EXPECT_EQ(CalibrationImport::NameOf(path), name) << path;
@@ -47,7 +51,8 @@ TEST(CalibrationImportTests, UsableCalibrationsStayWithinTheBounds) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CalibrationImport::IsUsable(Equalizer(c.bands, true)), c.usable)
-            << (c.bands.empty() ? 0.0 : c.bands.back().Frequency) << " " << (c.bands.empty() ? 0.0 : c.bands.back().Gain);
+            << (c.bands.empty() ? 0.0 : c.bands.back().Frequency) << " "
+            << (c.bands.empty() ? 0.0 : c.bands.back().Gain);
     }
 }
 

@@ -13,13 +13,15 @@ template <typename Request>
 void FileBrowserDialog::Begin(const Request& request, bool saving, Callback done) {
     std::lock_guard lock(mutex);
     if (open) {
-        immediate.emplace_back(std::move(done),
-                               Platform::FileDialogResult{Platform::FileDialogOutcome::Failed, {}, "another file dialog is open"});
+        immediate.emplace_back(
+            std::move(done),
+            Platform::FileDialogResult{Platform::FileDialogOutcome::Failed, {}, "another file dialog is open"});
         return;
     }
     if (!screen) {
-        immediate.emplace_back(std::move(done), Platform::FileDialogResult{Platform::FileDialogOutcome::Unavailable, {},
-                                                                           "the file browser is gone"});
+        immediate.emplace_back(
+            std::move(done),
+            Platform::FileDialogResult{Platform::FileDialogOutcome::Unavailable, {}, "the file browser is gone"});
         return;
     }
     open = std::move(done);
@@ -35,27 +37,27 @@ void FileBrowserDialog::Begin(const Request& request, bool saving, Callback done
     std::weak_ptr<FileBrowserDialog> self = weak_from_this();
     // The screen opens on the frame loop, at the start of the next frame: a request may come from
     // inside another dialog's Poll or a handler in the middle of a navigation.
-    screen->GetRuntime().Post([self, saving, title = request.title, acceptLabel, filter = request.filter, proposedName,
-                               folder] {
-        std::shared_ptr<FileBrowserDialog> dialog = self.lock();
-        if (!dialog) {
-            return;
-        }
-        FileBrowserScreen* target;
-        {
-            std::lock_guard lock(dialog->mutex);
-            target = dialog->screen;
-        }
-        if (!target) {
-            return;
-        }
-        target->Open(saving ? FileBrowserScreen::Mode::Save : FileBrowserScreen::Mode::Open, title, acceptLabel, filter,
-                     proposedName, folder, [self](const Platform::FileDialogResult& result) {
-                         if (std::shared_ptr<FileBrowserDialog> d = self.lock()) {
-                             d->Finished(result);
-                         }
-                     });
-    });
+    screen->GetRuntime().Post(
+        [self, saving, title = request.title, acceptLabel, filter = request.filter, proposedName, folder] {
+            std::shared_ptr<FileBrowserDialog> dialog = self.lock();
+            if (!dialog) {
+                return;
+            }
+            FileBrowserScreen* target;
+            {
+                std::lock_guard lock(dialog->mutex);
+                target = dialog->screen;
+            }
+            if (!target) {
+                return;
+            }
+            target->Open(saving ? FileBrowserScreen::Mode::Save : FileBrowserScreen::Mode::Open, title, acceptLabel,
+                         filter, proposedName, folder, [self](const Platform::FileDialogResult& result) {
+                             if (std::shared_ptr<FileBrowserDialog> d = self.lock()) {
+                                 d->Finished(result);
+                             }
+                         });
+        });
 }
 
 void FileBrowserDialog::PickFile(const Platform::OpenFileRequest& request, Callback done) {

@@ -86,7 +86,8 @@ void FileBrowserScreen::Open(Mode openMode, const std::string& heading, const st
     Slideshow* slideshow = Slideshow::Instance();
     if (IsOpen() || !slideshow) {
         if (answer) {
-            answer({IsOpen() ? Platform::FileDialogOutcome::Failed : Platform::FileDialogOutcome::Unavailable, {},
+            answer({IsOpen() ? Platform::FileDialogOutcome::Failed : Platform::FileDialogOutcome::Unavailable,
+                    {},
                     IsOpen() ? "another file dialog is open" : "no screens to show the file browser on"});
         }
         return;
@@ -182,7 +183,8 @@ void FileBrowserScreen::Accept() {
     if (model->WouldReplace(typed)) {
         if (Slideshow* slideshow = Slideshow::Instance()) {
             std::filesystem::path chosen = *target;
-            slideshow->Question("\"" + chosen.filename().string() + "\" already exists in this folder. Do you want to replace it?",
+            slideshow->Question("\"" + chosen.filename().string() +
+                                    "\" already exists in this folder. Do you want to replace it?",
                                 [this, chosen] {
                                     if (IsOpen()) {
                                         Choose(chosen);
@@ -254,7 +256,8 @@ void FileBrowserScreen::MoveSelection(int delta) {
     } else {
         model->MoveSelection(delta);
     }
-    if (std::size_t i = *model->Selection(); i < model->Entries().size() && mode == Mode::Save && !model->Entries()[i].folder) {
+    if (std::size_t i = *model->Selection();
+        i < model->Entries().size() && mode == Mode::Save && !model->Entries()[i].folder) {
         name->SetText(model->Entries()[i].name);
     }
     ShowSelection();

@@ -31,7 +31,7 @@ class InputField;
 class Panel;
 class ScrollView;
 class TextLabel;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI::Subscreens {
 
