@@ -7,6 +7,7 @@
 // and buttons are wired in Wire(), and it is registered under its class name so that
 // "lanternfig screenshot <ClassName>" reaches it. A button whose screen does not exist yet is not
 // shown.
+#include "Lanternfig/UMIK.h"
 #include "Platform/UI/Theme.h"
 
 #include <map>
@@ -60,7 +61,7 @@ struct SceneSettings {
     // too, the service that the application runs inside itself (see AccountService).
     std::string serviceBaseAddress;
     // Where microphone calibrations are downloaded by serial number (scheme and host).
-    std::string calibrationDownloadHost = "https://www.minidsp.com";
+    std::string calibrationDownloadHost = UMIK::DefaultDownloadHost;
     // The capture layer's device list and reader for the microphone screen; null: none.
     std::shared_ptr<IMicrophoneInput> microphoneInput;
     // Time-out of the sign-in and account requests, seconds.
