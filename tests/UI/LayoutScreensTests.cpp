@@ -266,11 +266,13 @@ TEST(LayoutStereoOnly, TheLayoutScreenIsSkippedBothWays) {
         run.app.Click("GettingStartedScreen//Continue");
         run.app.Step();
         EXPECT_EQ(run.CurrentName(), "SelectMicrophoneScreen");
+        EXPECT_FALSE(run.app.IsShown("SelectLayoutScreen")) << "not even while the slide runs";
         EXPECT_EQ(Platform::Services::Preferences()->GetString(PlayerPrefConsts::layoutName), "Stereo");
         run.Settle();
         run.app.Click("SelectMicrophoneScreen//Back");
         run.app.Step();
         EXPECT_EQ(run.CurrentName(), "GettingStartedScreen");
+        EXPECT_FALSE(run.app.IsShown("SelectLayoutScreen"));
     }
     // The variant cut the process-wide table down; the other tests need it whole.
     Layout::SetupLayouts(Lanternfig::Language::Locale::Active());

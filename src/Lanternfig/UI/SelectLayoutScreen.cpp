@@ -114,6 +114,10 @@ void SelectLayoutScreen::OnSlideIn() {
             layouts->SetValueWithoutNotify(1);
             OnNext();
         }
+        // It is the screen sliding away now; it is never to be seen.
+        if (Slideshow* slideshow = Slideshow::Instance(); slideshow && slideshow->CurrentSlide() != this) {
+            GetNode().SetActive(false);
+        }
         return;
     }
     std::string stored =
