@@ -78,7 +78,13 @@ ArgumentParser Parser() {
         "\n"
         "Without --service the service runs inside this program for the run and needs no account. With\n"
         "--service the account is --user, and its password is read from --password-file or from standard\n"
-        "input (never from the command line). Progress goes to standard error.");
+        "input (never from the command line). Progress goes to standard error.\n"
+        "\n"
+        "A correction that boosts lets a full-scale signal clip. The headroom it needs (its largest boost,\n"
+        "per channel and for all channels) follows the archive's name on standard output (for targets that\n"
+        "print their text: on standard error). With --headroom auto the level of every channel is lowered\n"
+        "by it in the formats that have a place for a level before the correction: Equalizer APO\n"
+        "(\"Preamp:\"), CamillaDSP (a Gain filter) and the convolution WAV files (scaled samples).");
     parser.Positional("FILE.lfm", "The measurement file to export.");
     parser.Option("target", "NAME", "The export target, by its name in the export list.", true);
     parser.Option("mode", "MODE",
@@ -94,6 +100,8 @@ ArgumentParser Parser() {
     parser.Option("user", "EMAIL", "The account at --service.");
     parser.Option("password-file", "FILE", "A file whose first line is the password of --user.");
     parser.Option("jobs", "N", "Channels prepared at once on worker threads (default: the number of cores).");
+    parser.Option("headroom", "MODE",
+                  "off (default): the files as their formats specify; auto: lower the level by the headroom needed.");
     return parser;
 }
 
@@ -112,6 +120,37 @@ private:
     std::mutex mutex;
     std::ostream& err;
 };
+
+bool HeadroomAuto(const CommandLine::Arguments& given) {
+    static constexpr std::array<std::string_view, 2> modes = {"off", "auto"};
+    return given.Choice("headroom", modes, "off") == "auto";
+}
+
+std::string Decibels(double value) {
+    return NumberText::Format(value, "0.0") + " dB";
+}
+
+// The headroom of the correction just exported, and what became of it.
+void ReportHeadroom(std::ostream& out, const Vorlen::Format::FilterSet::HeadroomReport& report, bool asked) {
+    const double needed = report.Needed();
+    out << "Headroom needed (the largest boost of the correction):\n";
+    for (std::size_t i = 0; i < report.channels.size(); ++i) {
+        out << "  " << report.channels[i].label << ": "
+            << (report.channels[i].peakGain ? Decibels(report.Needed(i)) : std::string("no correction")) << "\n";
+    }
+    out << "  All channels: " << Decibels(needed) << "\n";
+    if (needed == 0) {
+        out << "No channel is boosted, so nothing can clip.\n";
+    } else if (report.written) {
+        out << "Every channel's level is lowered by " << Decibels(needed) << " in the files.\n";
+    } else if (asked || !report.formatHasPlace) {
+        out << "This format has no place for a level: lower every channel by " << Decibels(needed)
+            << " ahead of the correction so that it cannot clip.\n";
+    } else {
+        out << "Lower every channel by " << Decibels(needed)
+            << " ahead of the correction so that it cannot clip, or export with --headroom auto.\n";
+    }
+}
 
 FilterGenerationMode ModeOf(const CommandLine::Arguments& given) {
     static constexpr std::array<std::string_view, 3> modes = {"per-channel", "global", "unified"};
@@ -304,6 +343,7 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
         }
     }
     const FilterGenerationMode mode = ModeOf(given);
+    const bool headroomAuto = HeadroomAuto(given);
     const double maxBoost = given.Double("max-boost", generic ? genericMaxBoost : defaultMaxBoost);
     if (maxBoost < 0) {
         throw UsageError("--max-boost cannot be negative");
@@ -355,6 +395,12 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     options.parallel = jobs > 1;
     options.workers = jobs;
     handler.Setup(target, mode, progress);
+    handler.SetWriteHeadroom(headroomAuto);
+    auto reportHeadroom = [&](std::ostream& out) {
+        if (const auto& report = handler.LastHeadroom()) {
+            ReportHeadroom(out, *report, headroomAuto);
+        }
+    };
     if (target.manual) {
         std::string text =
             options.parallel
@@ -365,6 +411,8 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
         if (!text.empty() && text.back() != '\n') {
             console.out << "\n";
         }
+        // The text is what the user types in: the headroom goes beside it, not into it.
+        reportHeadroom(console.err);
         return 0;
     }
     TemporaryFolder work("lanternfig-export");
@@ -372,6 +420,7 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     Process::ExportArchive::Write(handler, options, archiveName, work.path / "temp", output, file, progress);
     fs::path shown = fs::absolute(output, error);
     console.out << "Wrote " << (shown.empty() ? output : shown).string() << "\n";
+    reportHeadroom(console.out);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace Lanternfig {
@@ -34,6 +35,29 @@ namespace {
 // octave lower than a loudspeaker's.
 constexpr double LFEReference = 50;
 constexpr double Reference = 500;
+// The range an LFE correction is defined over (PostProcessFilter limits it so), Hz, and where the
+// LFE's target stops following the room average.
+constexpr double LFELowest = 10;
+constexpr double LFEHighest = 250;
+constexpr double LFECrossover = 120;
+// Where a correction cut short returns to 0 dB, relative to its end frequency: the factor of the
+// 0 dB band that fades a boosted lowest band, and its inverse above.
+constexpr double FadeBelow = 0.8;
+constexpr double FadeAbove = 1 / FadeBelow;
+
+// Arithmetic mean of the dB gains of the bands from the first at or above `from` while the
+// frequency is at most `to` (the range Normalize averages over); NaN when none qualifies.
+double MeanLevel(const Equalizer& curve, double from, double to) {
+    double sum = 0;
+    int count = 0;
+    const auto& bands = curve.Bands();
+    for (std::size_t i = static_cast<std::size_t>(curve.GetFirstBandSafe(from));
+         i < bands.size() && bands[i].Frequency <= to; ++i) {
+        sum += bands[i].Gain;
+        ++count;
+    }
+    return count ? sum / count : std::numeric_limits<double>::quiet_NaN();
+}
 
 // The group bit of a channel, 0 for a channel that belongs to no group (every channel of the
 // 128-channel layout).
@@ -172,19 +196,34 @@ Equalizer TargetCurveGenerator::GetLFEFilter(const Equalizer& roomAverage) const
     Equalizer mlp = RequireMainListeningPoint().Clone();
     // Room modes that make the average dip in the bass are not followed: the target never rises
     // towards the crossover.
-    result.MonotonousDecrease(0, 120);
+    result.MonotonousDecrease(0, LFECrossover);
     result.AlignTo(mlp);
-    result.Limit(mlp.GetRolloffs(0, 50, 100).first, 120);
-    result.Normalize(50, 100);
+    result.Limit(LFEBandStart(), LFECrossover);
+    result.Normalize(LFEReference, 2 * LFEReference);
     return result;
+}
+
+double TargetCurveGenerator::LFEBandStart() const {
+    // Against the MLP's regression line over 50-100 Hz (which the subwoofer's low-pass and the
+    // modes tilt) and with no range, the first mode peak that reached the line ended the search,
+    // mostly at 50-60 Hz; a flat level with room for the modes finds the subwoofer's roll-off.
+    const Equalizer& mlp = RequireMainListeningPoint();
+    const double level = MeanLevel(mlp, LFEReference, 2 * LFEReference);
+    for (const Band& band : mlp.Bands()) {
+        if (band.Gain + LFEPassBandRange >= level) {
+            return band.Frequency;
+        }
+    }
+    // No band in the reference range: nothing to measure the band by, the whole curve counts.
+    return mlp.Bands().empty() ? LFELowest : mlp.StartFrequency();
 }
 
 void TargetCurveGenerator::PostProcessFilter(Equalizer& curve, double maxBoost) const {
     double referenceStart, referenceEnd;
     if (IsLFE()) {
-        curve.Limit(10, 250);
-        referenceStart = 50;
-        referenceEnd = 100;
+        curve.Limit(LFELowest, LFEHighest);
+        referenceStart = LFEReference;
+        referenceEnd = 2 * LFEReference;
     } else {
         // An upward-firing loudspeaker reaches the seat by a ceiling reflection: only its bass and
         // low midrange are its own and can be corrected.
@@ -198,10 +237,41 @@ void TargetCurveGenerator::PostProcessFilter(Equalizer& curve, double maxBoost) 
     // A boost at the lowest band would be held flat below it, down to DC: fade it out instead. The
     // limits can leave no band at all, and then there is nothing to fade.
     if (!curve.Bands().empty() && curve.Bands().front().Gain > 0) {
-        curve.AddBand(Band(0.8 * curve.Bands().front().Frequency, 0));
+        curve.AddBand(Band(FadeBelow * curve.Bands().front().Frequency, 0));
     }
     curve.LimitPeaks(maxBoost, 0, 1000);
     curve.LimitPeaks(std::min(maxBoost, 3.0), 1000, 24000);
+    // After the caps, so that the fades start from the gains the correction keeps.
+    if (IsLFE()) {
+        ReturnToUnityOutside(curve);
+    }
+}
+
+void TargetCurveGenerator::ReturnToUnityOutside(Equalizer& curve) const {
+    if (curve.Bands().empty()) {
+        return;
+    }
+    const double first = curve.StartFrequency();
+    const double last = curve.EndFrequency();
+    // The fades are what the indexer reads between an end band and a 0 dB band beyond it.
+    Equalizer faded = curve.Clone();
+    faded.AddBand(Band(FadeBelow * first, 0));
+    faded.AddBand(Band(FadeAbove * last, 0));
+    std::vector<Band> bands(curve.Bands().begin(), curve.Bands().end());
+    std::size_t added = 0;
+    const Equalizer grid = ParseForWork(faded);
+    for (const Band& band : grid.Bands()) {
+        if (band.Frequency >= LFELowest && band.Frequency < LFEHighest && (band.Frequency < first || band.Frequency > last)) {
+            bands.push_back(band);
+            ++added;
+        }
+    }
+    if (added > 0) {
+        // The bands only repeat the curve's own values and 0 dB: PeakGain stays as the caps left it.
+        const double peak = curve.PeakGain();
+        curve = Equalizer(std::move(bands), false);
+        curve.SetPeakGain(peak);
+    }
 }
 
 Equalizer TargetCurveGenerator::InRoomDI() const {

@@ -93,8 +93,16 @@ public:
     // over 500-1000 Hz.
     Equalizer GetGlobalFilter(const Equalizer& roomAverage) const;
     // The same for the LFE: the room average made non-rising up to 120 Hz, minus the MLP, cut to
-    // the MLP's low roll-off ... 120 Hz and normalised over 50-100 Hz.
+    // the band the subwoofer plays (from LFEBandStart up to 120 Hz) and normalised over 50-100 Hz.
     Equalizer GetLFEFilter(const Equalizer& roomAverage) const;
+    // The low end of the band the subwoofer plays at the listening position: the lowest band of
+    // the MLP that lies no more than LFEPassBandRange dB under the MLP's mean level (the
+    // arithmetic mean of its dB gains) over the LFE's reference range, 50-100 Hz. The LFE's near
+    // field is the average of the other loudspeakers' near fields, so the MLP is the only curve of
+    // the subwoofer itself; its room modes swing it by several dB either way, which the range
+    // tolerates, while the subwoofer's own roll-off falls through it.
+    double LFEBandStart() const;
+    static constexpr double LFEPassBandRange = 10;
 
     // Cuts `target` to the range the near field supports: from its low roll-off (3 dB under the
     // regression line of the stable range minLimit..maxLimit) up to its high roll-off, but never
@@ -105,6 +113,17 @@ public:
     // Finishes a filter in place: range limits, normalisation over the reference range, a 0 dB
     // band under a boosted lowest band, and boosts capped at maxBoost below 1 kHz and at
     // min(maxBoost, 3) from 1 kHz.
+    //
+    // The LFE's range is 10-250 Hz. A curve that ends inside it (the LFE correction ends where the
+    // subwoofer's band does) returns to 0 dB beyond its ends, last of all: the working-grid bands
+    // of the range outside the curve are added, fading linearly from the (capped) end value to
+    // 0 dB within a fifth of the end frequency below the first band (which a boosted first band's
+    // 0 dB band already does) and a quarter above the last one, 0 dB beyond. Every
+    // form of a correction holds a curve's end values (the FIR and graphic-EQ forms down to 0 Hz
+    // and up to the top), so a cut or boost left at an end would act far outside the band it was
+    // meant for. A curve that covers the whole range is left as it is, and the fades stop at the
+    // range's ends (a curve that starts below 12.5 Hz or ends above 200 Hz keeps what its fade
+    // reaches there).
     void PostProcessFilter(Equalizer& filter, double maxBoost) const;
 
     // The in-room directivity index exported with the loudspeaker responses: a flat -20 dB curve
@@ -117,6 +136,8 @@ protected:
 
 private:
     double SmoothingWidth() const;
+    // The LFE part of PostProcessFilter: the 0 dB bands and fades outside a curve cut short.
+    void ReturnToUnityOutside(Equalizer& curve) const;
     const Equalizer& RequireNearField() const;
     const Equalizer& RequireMainListeningPoint() const;
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -98,7 +99,19 @@ TEST_F(ExportCommand, ASimulatedRoomBecomesAnEqualizerApoArchive) {
     ProcessResult result = Lanternfig({"export", (dir / "Living room.lfm").string(), "--target", "Equalizer APO"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     fs::path archive = dir / "Living room.zip";
-    EXPECT_EQ(result.out, "Wrote " + archive.string() + "\n");
+    std::vector<std::string> out = Lines(result.out);
+    ASSERT_EQ(out.size(), 10u) << result.out;
+    EXPECT_EQ(out[0], "Wrote " + archive.string());
+    // Then the headroom the correction needs, per channel in the file's labels and for all; the
+    // files themselves carry no level unless asked to.
+    EXPECT_EQ(out[1], "Headroom needed (the largest boost of the correction):");
+    const char* labels[] = {"L", "C", "R", "SR", "SL", "SUB"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(out[2 + i].rfind(std::string("  ") + labels[i] + ": ", 0), 0u) << out[2 + i];
+        EXPECT_TRUE(out[2 + i].ends_with(" dB")) << out[2 + i];
+    }
+    EXPECT_EQ(out[8].rfind("  All channels: ", 0), 0u) << out[8];
+    EXPECT_TRUE(out[9].ends_with("or export with --headroom auto.")) << out[9];
     std::vector<std::string> progress = Lines(result.err);
     for (const char* line : {"Generating Filters for Channel 1 of 6 (Front Left)...",
                              "Generating Filters for Channel 6 of 6 (LFE)...", "Generating target room curves...",
@@ -170,7 +183,95 @@ TEST_F(ExportCommand, ManualTargetsPrintTheirText) {
     EXPECT_TRUE(Contains(lines, "Front Left")) << result.out;
     EXPECT_TRUE(Contains(lines, "Front Right")) << result.out;
     EXPECT_FALSE(fs::exists(dir / "pair.zip"));
-    EXPECT_EQ(Lines(result.err).back(), "Writing files...");
+    // The text is what the user types in; the headroom follows the progress on standard error.
+    EXPECT_EQ(result.out.find("Headroom"), std::string::npos) << result.out;
+    std::vector<std::string> err = Lines(result.err);
+    auto writing = std::find(err.begin(), err.end(), "Writing files...");
+    ASSERT_NE(writing, err.end()) << result.err;
+    ASSERT_EQ(err.end() - writing, 6) << result.err;
+    EXPECT_EQ(writing[1], "Headroom needed (the largest boost of the correction):");
+    EXPECT_EQ(writing[4].rfind("  All channels: ", 0), 0u) << writing[4];
+    EXPECT_EQ(writing[5].rfind("This format has no place for a level: lower every channel by ", 0), 0u) << writing[5];
+}
+
+// --headroom auto lowers every channel by the headroom printed, in the formats with a place for a
+// level; other formats are written as without it.
+TEST_F(ExportCommand, HeadroomAutoWritesTheLevelWhereTheFormatHasAPlace) {
+    fs::path file = Measurement("5.1", "room.lfm");
+    auto exported = [&](std::vector<std::string> extra, std::string* out = nullptr) {
+        std::vector<std::string> arguments = {"export", file.string(), "-o", (dir / "out.zip").string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        ProcessResult result = Lanternfig(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        if (out) {
+            *out = result.out;
+        }
+        return TestSupport::ReadZip(dir / "out.zip");
+    };
+    // The headroom for all channels, as printed: "  All channels: 6.0 dB".
+    auto overall = [](const std::string& out) {
+        for (const std::string& line : Lines(out)) {
+            if (line.rfind("  All channels: ", 0) == 0) {
+                return line.substr(16, line.size() - 16 - 3);
+            }
+        }
+        return std::string();
+    };
+
+    std::string plainOut, autoOut;
+    auto plain = exported({"--target", "Equalizer APO"}, &plainOut);
+    auto written = exported({"--target", "Equalizer APO", "--headroom", "auto"}, &autoOut);
+    const std::string headroom = overall(autoOut);
+    ASSERT_FALSE(headroom.empty()) << autoOut;
+    EXPECT_EQ(overall(plainOut), headroom);
+    EXPECT_NE(headroom, "0.0") << "the simulated corrections boost";
+    EXPECT_TRUE(Contains(Lines(autoOut), "Every channel's level is lowered by " + headroom + " dB in the files."));
+    const std::vector<std::string> before = Lines(plain.contents["room.txt"]);
+    const std::vector<std::string> after = Lines(written.contents["room.txt"]);
+    // Each channel line is followed by its level (in the number form of the file: "-6" for 6.0),
+    // and the rest is as without.
+    double printed = 0;
+    std::from_chars(headroom.data(), headroom.data() + headroom.size(), printed);
+    std::vector<std::string> withoutLevels;
+    std::size_t levels = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i].rfind("Preamp: ", 0) == 0) {
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(after[i - 1].rfind("Channel: ", 0), 0u) << after[i - 1];
+            ASSERT_TRUE(after[i].ends_with(" dB")) << after[i];
+            double level = 0;
+            const auto [end, error] = std::from_chars(after[i].data() + 8, after[i].data() + after[i].size() - 3, level);
+            EXPECT_EQ(error, std::errc()) << after[i];
+            EXPECT_EQ(level, -printed) << after[i];
+            ++levels;
+        } else {
+            withoutLevels.push_back(after[i]);
+        }
+    }
+    EXPECT_EQ(levels, 6u);
+    EXPECT_EQ(withoutLevels, before);
+
+    std::string camillaOut;
+    auto camilla = exported({"--target", "CamillaDSP", "--headroom", "auto"}, &camillaOut);
+    const std::string& yaml = camilla.contents["room.yml"];
+    std::string camillaHeadroom = overall(camillaOut);
+    if (camillaHeadroom.ends_with(".0")) {
+        camillaHeadroom.resize(camillaHeadroom.size() - 2); // the YAML's number form
+    }
+    const std::string gain = "    type: Gain\n    parameters:\n      gain: -" + camillaHeadroom + "\n";
+    std::size_t gains = 0;
+    for (std::size_t at = yaml.find(gain); at != std::string::npos; at = yaml.find(gain, at + 1)) {
+        ++gains;
+    }
+    EXPECT_EQ(gains, 6u) << yaml;
+
+    std::string emotivaOut;
+    auto emotiva = exported({"--target", "Emotiva", "--headroom", "auto"}, &emotivaOut);
+    EXPECT_EQ(emotiva.contents, exported({"--target", "Emotiva"}).contents);
+    EXPECT_TRUE(Lines(emotivaOut).back().starts_with("This format has no place for a level")) << emotivaOut;
+
+    ProcessResult wrong = Lanternfig({"export", file.string(), "--target", "CamillaDSP", "--headroom", "maybe"});
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.err;
 }
 
 // An archive never takes the place of the measurement it is made from (by its own name, a link or
@@ -347,7 +448,7 @@ TEST_F(ExportCommand, BothCommandsHaveTheirOwnHelp) {
         {"targets", "Usage: lanternfig targets [--calibrated] [--saved]\n"},
         {"export", "Usage: lanternfig export --target NAME [--mode MODE] [--max-boost DB] [--bands N] "
                    "[--max-cut DB] [--gain-rounding DB] [--max-q Q] [--output OUT.zip] [--service URL] [--user EMAIL] "
-                   "[--password-file FILE] [--jobs N] FILE.lfm\n"},
+                   "[--password-file FILE] [--jobs N] [--headroom MODE] FILE.lfm\n"},
     };
     ProcessResult top = Lanternfig({"--help"});
     for (const Case& c : cases) {

@@ -294,8 +294,8 @@ TEST(TargetCurveGeneratorTest, GlobalFilterTakesTheChannelToTheRoomAverage) {
     EXPECT_NEAR(MeanGain(filter, 500, 1000), 0, 1e-9);
 }
 
-// The LFE follows the room average made non-rising up to 120 Hz, from the MLP's roll-off (where it
-// stops lying under the regression line over 50-100 Hz) up to 120 Hz.
+// The LFE follows the room average made non-rising up to 120 Hz, from the subwoofer's roll-off
+// (where the MLP comes within 10 dB of its mean level over 50-100 Hz) up to 120 Hz.
 TEST(TargetCurveGeneratorTest, LFEFilterFollowsTheNonRisingRoomAverage) {
     auto mlp = [](double f) {
         if (f < 35) {
@@ -317,13 +317,114 @@ TEST(TargetCurveGeneratorTest, LFEFilterFollowsTheNonRisingRoomAverage) {
         SCOPED_TRACE(c.what);
         Equalizer filter = lfe.GetLFEFilter(OnGrid(c.average));
         ASSERT_FALSE(filter.Bands().empty());
-        EXPECT_GE(filter.StartFrequency(), 34.8);
-        EXPECT_LE(filter.StartFrequency(), 35.5);
+        // 80 - 24 log2(35 / f) = 70 at f = 35 / 2^(10/24) = 26.22 Hz; the grid's bands lie 1/187
+        // octave apart.
+        EXPECT_GE(filter.StartFrequency(), 26.2);
+        EXPECT_LE(filter.StartFrequency(), 26.4);
         EXPECT_GE(filter.EndFrequency(), 119);
         EXPECT_LT(filter.EndFrequency(), 120);
         EXPECT_NEAR(MeanGain(filter, 50, 100), 0, 1e-9);
         Equalizer target = OnGrid([&](double f) { return c.followed(f) - mlp(f); });
         EXPECT_LT(SpreadOfDifference(filter, target, 0, 1e9), 1e-9);
+    }
+}
+
+// The subwoofer's band at the listening position starts where the MLP comes within 10 dB of its
+// mean over 50-100 Hz: room modes swing it by several dB without ending the band, the roll-off
+// ends it, and a low-pass and modes over 50-100 Hz (which tilt a regression line there) do not move
+// it up.
+TEST(TargetCurveGeneratorTest, LFEBandStartsAtTheSubwoofersRolloff) {
+    // A 24 dB per octave roll-off below 25 Hz from a level of 80 dB: 70 dB at 25 / 2^(10/24) =
+    // 18.73 Hz.
+    auto rolloff = [](double f) { return f < 25 ? -24 * std::log2(25 / f) : 0.0; };
+    struct Case {
+        const char* what;
+        Gain mlp;
+        double low, high;
+    };
+    const Case cases[] = {
+        {"flat above the roll-off", [&](double f) { return 80 + rolloff(f); }, 18.7, 18.85},
+        // The dip lowers the 50-100 Hz mean by 9 dB * 0.65 (its share of the range's bands) at
+        // most; the start moves down with the level, not up to the dip.
+        {"a deep mode dip at 35 Hz", [&](double f) { return 80 + rolloff(f) + Bell(f, 35, -9, 0.15); }, 18.7, 18.85},
+        {"a low-pass at 80 Hz and a mode at 60 Hz", [&](double f) {
+             return 80 + rolloff(f) - (f > 80 ? 24 * std::log2(f / 80) : 0) + Bell(f, 60, 7, 0.2);
+         }, 17.5, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetCurveGenerator lfe(ReferenceChannel::ScreenLFE, DenseCurve(Flat(80)), DenseCurve(c.mlp));
+        const double start = lfe.LFEBandStart();
+        EXPECT_GE(start, c.low);
+        EXPECT_LE(start, c.high);
+        // The band's first grid band lies within 10 dB of the mean level, the one before it not.
+        const Equalizer& m = *lfe.MainListeningPoint();
+        const double level = MeanGain(m, 50, 100);
+        const auto at = static_cast<std::size_t>(m.GetFirstBand(start));
+        EXPECT_GE(m.Bands()[at].Gain, level - 10);
+        ASSERT_GT(at, 0u);
+        EXPECT_LT(m.Bands()[at - 1].Gain, level - 10);
+    }
+}
+
+// An LFE curve cut short returns to 0 dB on the working grid over the rest of 10-250 Hz: a
+// linear fade to 0 dB at 0.8 times its first band (for a boost that is the 0 dB band every
+// boosted first band gets) and 1.25 times its last one, from the capped gains, 0 dB beyond; a
+// curve that covers the whole range stays as it was.
+TEST(TargetCurveGeneratorTest, LFECorrectionReturnsToZeroOutsideItsBand) {
+    TargetCurveGenerator lfe(ReferenceChannel::ScreenLFE, DenseCurve(Flat(80)), DenseCurve(Flat(70)));
+    struct Case {
+        const char* what;
+        double from, to; // the band of the curve given, Hz
+        double ends;     // dB at 20 Hz and at 250 Hz, 0 dB at 70.71 Hz, linear in log frequency
+    };
+    const Case cases[] = {
+        {"boosted ends, capped at 6 dB", 20, 120, 9},
+        {"cut ends", 25, 110, -9},
+        {"cut short at 40-90 Hz", 40, 90, 9},
+    };
+    const Equalizer grid = OnGrid(Flat(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Equalizer filter = OnGrid([&](double f) { return c.ends * std::abs(std::log2(f / 70.71)) / std::log2(70.71 / 20); });
+        filter.Limit(c.from, c.to);
+        const double first = filter.StartFrequency(), last = filter.EndFrequency();
+        lfe.PostProcessFilter(filter, 6);
+        // Every grid band of the range outside the curve is there, but for the stretch a boosted
+        // first band's 0 dB band already fades.
+        for (const Band& band : grid.Bands()) {
+            const double f = band.Frequency;
+            if (f >= 10 && f < 250 && (f > last || f < (c.ends > 0 ? 0.8 : 1.0) * first)) {
+                const int at = filter.GetFirstBand(f);
+                ASSERT_GE(at, 0) << f;
+                EXPECT_EQ(filter.Bands()[static_cast<std::size_t>(at)].Frequency, f);
+            }
+        }
+        for (const Band& band : filter.Bands()) {
+            const double f = band.Frequency;
+            if (f < 0.8 * first || f > 1.25 * last) {
+                EXPECT_EQ(band.Gain, 0) << f;
+            } else if (f < first) {
+                // From 0 dB at 0.8 first to the first band's capped gain at first, linear in f.
+                EXPECT_NEAR(band.Gain, filter[first] * (f - 0.8 * first) / (0.2 * first), 1e-9) << f;
+            } else if (f > last) {
+                EXPECT_NEAR(band.Gain, filter[last] * (1.25 * last - f) / (0.25 * last), 1e-9) << f;
+            }
+            EXPECT_LE(band.Gain, 6) << f;
+            EXPECT_GE(band.Frequency, 0.8 * 10);
+            EXPECT_LT(band.Frequency, 250);
+        }
+    }
+    // A curve over the whole range gains no band.
+    Equalizer whole = OnGrid([](double f) { return 3 * std::sin(std::log2(f)); });
+    Equalizer expected = whole.Clone();
+    lfe.PostProcessFilter(whole, 6);
+    expected.Limit(10, 250);
+    expected.Normalize(50, 100);
+    ASSERT_EQ(whole.Bands().size(), expected.Bands().size());
+    for (std::size_t i = 0; i < whole.Bands().size(); ++i) {
+        EXPECT_EQ(whole.Bands()[i].Frequency, expected.Bands()[i].Frequency);
+        EXPECT_NEAR(whole.Bands()[i].Gain, std::min(expected.Bands()[i].Gain, 6.0), 1e-12);
     }
 }
 

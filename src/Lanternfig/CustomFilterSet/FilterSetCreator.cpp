@@ -12,6 +12,7 @@
 #include "Vorlen/Format/FilterSet/MultibandPEQFilterSet.h"
 #include "Vorlen/Format/FilterSet/StormAudioFilterSet.h"
 #include "Vorlen/Format/FilterSet/AUNBandEQ.h"
+#include "Vorlen/Roomcal/Equalization/BoostLimiter.h"
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 
 #include <algorithm>
@@ -82,6 +83,16 @@ void ForEachChannel(int count, bool parallel, int workers, Work&& work) {
     }
 }
 
+// Whether the target receives correction filters (not target curves, nor the analysis curves).
+bool IsCorrection(const TargetDevice& target) {
+    switch (target.lfTarget) {
+    case LanternfigTarget::MeasurementData:
+    case LanternfigTarget::SpeakerResponse:
+    case LanternfigTarget::LFM: return false;
+    default: return !target.selfCalibrating;
+    }
+}
+
 void Raise(const ChannelAction& action, int channel, int channels) {
     if (action) {
         action(channel, channels);
@@ -108,12 +119,40 @@ std::unique_ptr<MultibandPEQFilterSet> TrinnovSet(int channels) {
     return set;
 }
 
+// The band over which a fitted set's summed response is kept within the boost its correction
+// allows: the working grid's (wider than any correction curve), so that no boost escapes past the
+// ends of a curve either.
+constexpr double WatchedFrom = 10;
+constexpr double WatchedTo = 20000;
+
+// The largest boost a correction curve asks for (0 dB for a curve that only cuts): post-processing
+// has already capped the curve at the allowed boost, so a set that stays within this stays within
+// the allowed boost too.
+double LargestBoost(const Equalizer& curve) {
+    double largest = 0;
+    for (const auto& band : curve.Bands()) {
+        largest = std::max(largest, band.Gain);
+    }
+    return largest;
+}
+
+// Lowers the fitted filters' boosts until their summed response, as the set's target realises the
+// filters, stays within the curve's largest boost (BoostLimiter); a fit within it is kept as it is.
+void LimitSummedBoost(std::vector<Vorlen::Filters::PeakingEQ>& filters, bool writesCoefficients, const Equalizer& curve,
+                      double gainPrecision, double minGain) {
+    using Vorlen::Roomcal::Equalization::BoostLimiter;
+    BoostLimiter(WatchedFrom, WatchedTo,
+                 writesCoefficients ? BoostLimiter::Realisation::Coefficients : BoostLimiter::Realisation::Design)
+        .Apply(filters, LargestBoost(curve), gainPrecision, minGain);
+}
+
 // What the free fit of a channel of `set` reads besides the curve: the user's settings for the
 // generic export, the set's limits otherwise.
 FitCache::PeakingSettings PeakingSettingsOf(const IIRFilterSet& set, const PeakingEqualizer* generic) {
     static const PeakingEqualizer defaults{Equalizer()};
     FitCache::PeakingSettings settings;
     settings.sampleRate = set.SampleRate();
+    settings.writesCoefficients = set.WritesCoefficients();
     settings.startQ = defaults.StartQ;
     settings.iterations = defaults.Iterations;
     if (generic) {
@@ -163,6 +202,7 @@ FitCache::Filters FitPeakingFilters(const FitCache::PeakingSettings& settings, c
             }
         }
     }
+    LimitSummedBoost(filters, settings.writesCoefficients, filter, settings.gainPrecision, settings.minGain);
     std::stable_sort(filters.begin(), filters.end(),
                      [](const auto& a, const auto& b) { return a.CenterFreq() < b.CenterFreq(); });
     return filters;
@@ -250,7 +290,9 @@ std::unique_ptr<FilterSetCreator::FilterSet> FilterSetCreator::Prepare(const Tar
     ForEachChannel(preparation.Channels(), parallel, workers, [&](int i) { preparation.Filter(i); });
     preparation.Combine();
     ForEachChannel(preparation.Channels(), parallel, workers, [&](int i) { preparation.Align(i); });
-    return preparation.Finish();
+    std::unique_ptr<FilterSet> set = preparation.Finish();
+    lastHeadroom = preparation.MeasuredHeadroom();
+    return set;
 }
 
 FilterSetCreator::Preparation::Preparation(FilterSetCreator& creator, const TargetDevice& target,
@@ -302,6 +344,13 @@ void FilterSetCreator::Preparation::Align(int channel) {
 }
 
 std::unique_ptr<FilterSetCreator::FilterSet> FilterSetCreator::Preparation::Finish() {
+    headroom.reset();
+    if (IsCorrection(target)) {
+        headroom = Vorlen::Format::FilterSet::Headroom::Measure(*set);
+        if (creator.writeHeadroom) {
+            headroom->written = Vorlen::Format::FilterSet::Headroom::Write(*set, headroom->Needed());
+        }
+    }
     if (creator.OnFinalizing) {
         creator.OnFinalizing();
     }
@@ -358,8 +407,11 @@ void FilterSetCreator::ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualiz
                                       Equalizer filter, const std::optional<std::string>& chName, FitCache* fits) {
     if (auto* multiband = dynamic_cast<MultibandPEQFilterSet*>(&filterSet)) {
         bool lfe = multiband->GetChannel(channel).reference == ReferenceChannel::ScreenLFE;
-        multiband->SetupChannel(channel, Vorlen::Format::FilterSet::MakeFilterList(multiband->CalculateFilters(filter, lfe)),
-                                0, 0, false, chName);
+        std::vector<Vorlen::Filters::PeakingEQ> bands = multiband->CalculateFilters(filter, lfe);
+        // Neighbouring fixed bands overlap and add up where the correction is held at its cap.
+        LimitSummedBoost(bands, multiband->WritesCoefficients(), filter, multiband->GainPrecision(), multiband->MinGain());
+        multiband->SetupChannel(channel, Vorlen::Format::FilterSet::MakeFilterList(std::move(bands)), 0, 0, false,
+                                chName);
         return;
     }
     if (auto* fir = dynamic_cast<Vorlen::Format::FilterSet::FIRFilterSet*>(&filterSet)) {

@@ -13,6 +13,7 @@
 #include "Lanternfig/TargetCurveGenerator.h"
 #include "Lanternfig/TargetDevice.h"
 #include "Vorlen/Format/FilterSet/FilterSet.h"
+#include "Vorlen/Format/FilterSet/Headroom.h"
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 #include "Vorlen/Roomcal/Equalization/PeakingEqualizer.h"
 
@@ -63,6 +64,17 @@ public:
     // Raised when every channel is in the set, before it is written; may be empty.
     std::function<void()> OnFinalizing;
 
+    // Whether Prepare writes the headroom a correction needs into the formats that have a place
+    // for it (Vorlen::Format::FilterSet::Headroom: the same level of minus the headroom on every
+    // channel). Off by default: the files are then as their formats specify them.
+    bool WriteHeadroom() const { return writeHeadroom; }
+    void SetWriteHeadroom(bool value) { writeHeadroom = value; }
+    // The headroom of the correction the last Prepare made, per channel and overall, whether or
+    // not it was written; absent before the first Prepare and after one for a self-calibrating or
+    // an analysis target (their curves are not corrections). Read it once the export is done, on
+    // the thread that waited for it.
+    const std::optional<Vorlen::Format::FilterSet::HeadroomReport>& LastHeadroom() const { return lastHeadroom; }
+
     // Prepare, then the set's summary text; a target whose set is not an IIR set raises
     // InvalidOperationError (after preparing).
     std::string Export(const TargetDevice& target, FilterGenerationMode mode, double allowedPeak,
@@ -107,7 +119,11 @@ public:
         void Filter(int channel);
         void Combine();
         void Align(int channel);
+        // Measures the correction's headroom (and writes it where the creator is set to) before
+        // the set is handed over.
         std::unique_ptr<FilterSet> Finish();
+        // The headroom Finish measured; absent for targets whose curves are not corrections.
+        const std::optional<Vorlen::Format::FilterSet::HeadroomReport>& MeasuredHeadroom() const { return headroom; }
 
     private:
         FilterSetCreator& creator;
@@ -121,6 +137,7 @@ public:
         Equalizer roomAverage;
         bool global;
         std::vector<Equalizer> filters;
+        std::optional<Vorlen::Format::FilterSet::HeadroomReport> headroom;
     };
 
     // The empty set of `target`: the application targets make their own sets (the measurement
@@ -137,8 +154,10 @@ public:
 
     // Converts `filter` into the form of the set and stores it in channel `channel` under
     // `chName`, by the set's family: fixed bands, FIR impulse, fitted peaking filters, or the curve
-    // itself reduced in band count (in place: the curve passed is the one stored). Any other
-    // family raises NotImplementedError.
+    // itself reduced in band count (in place: the curve passed is the one stored). Fixed bands
+    // and fitted filters are then kept within the largest boost of `filter` in their summed
+    // response as the target realises it (Vorlen::Roomcal::Equalization::BoostLimiter, over
+    // 10 Hz - 20 kHz). Any other family raises NotImplementedError.
     static void ApplyChannelEQ(FilterSet& filterSet, const PeakingEqualizer* generic, int channel, Equalizer filter,
                                const std::optional<std::string>& chName);
     // The same with the peaking fits shared through `fits` (when not null).
@@ -148,6 +167,8 @@ public:
 private:
     std::span<const TargetCurveGenerator> roomCurves;
     std::vector<TargetDevice> targets;
+    bool writeHeadroom = false;
+    std::optional<Vorlen::Format::FilterSet::HeadroomReport> lastHeadroom;
 };
 
 } // namespace Lanternfig::CustomFilterSet

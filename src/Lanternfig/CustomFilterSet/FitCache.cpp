@@ -25,6 +25,7 @@ std::string SettingsKey(const FitCache::PeakingSettings& settings) {
     Append(key, settings.startQ);
     Append(key, settings.iterations);
     Append(key, settings.holdAboveMeasured);
+    Append(key, settings.writesCoefficients);
     return key;
 }
 

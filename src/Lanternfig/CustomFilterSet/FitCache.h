@@ -34,6 +34,9 @@ public:
         int iterations = 0;
         // Filters above the curve's last band repeat the gain of the one before them.
         bool holdAboveMeasured = false;
+        // The summed boost is limited as the set's file realises the filters: through their
+        // coefficients, or through the device's own design from frequency, gain and Q.
+        bool writesCoefficients = false;
     };
     using Filters = std::vector<Vorlen::Filters::PeakingEQ>;
 

@@ -1,6 +1,7 @@
 #include "Vorlen/Utilities/Files.h"
 
 #include "Vorlen/Errors.h"
+#include "Vorlen/Utilities/Text.h"
 
 #include <cerrno>
 #include <chrono>
@@ -206,7 +207,11 @@ void SyncFolder(const std::filesystem::path& target) {
 } // namespace
 
 std::string ReadAllText(const std::filesystem::path& path) {
-    return ReadAll<std::string>(path);
+    std::string text = ReadAll<std::string>(path);
+    if (Text::WithoutByteOrderMark(text).size() != text.size()) {
+        text.erase(0, Text::Utf8ByteOrderMark.size());
+    }
+    return text;
 }
 
 std::vector<std::uint8_t> ReadAllBytes(const std::filesystem::path& path) {

@@ -15,6 +15,8 @@
 
 namespace Vorlen::Utilities::Files {
 
+// The text readers skip a UTF-8 byte-order mark at the start of the file; the bytes reader keeps
+// every byte.
 std::string ReadAllText(const std::filesystem::path& path);
 std::vector<std::uint8_t> ReadAllBytes(const std::filesystem::path& path);
 // Lines split at "\r\n", "\n" or "\r"; a final line end does not start another (empty) line.

@@ -470,6 +470,56 @@ std::vector<std::optional<std::string>> NamesOf(const FilterSet& set) {
     return names;
 }
 
+// The headroom is measured for corrections only and written, when asked, where the format has a
+// place: then every channel carries minus the overall headroom, and nothing else changes.
+TEST_F(CreatorFixture, HeadroomOfCorrectionsIsReportedAndWrittenWhenAsked) {
+    namespace F = Vorlen::Format::FilterSet;
+    auto curves = ProcessedLocally({ReferenceChannel::FrontLeft, ReferenceChannel::FrontRight, ReferenceChannel::ScreenLFE});
+    FilterSetCreator creator(curves, true, false);
+    const auto mode = FilterGenerationMode::PerChannel;
+    EXPECT_FALSE(creator.LastHeadroom()) << "nothing prepared yet";
+    for (const TargetDevice& target : {TargetDevice(T::DiracLive, L::None, true), TargetDevice(T::Generic, L::MeasurementData, false)}) {
+        creator.Prepare(target, mode, 6, nullptr, english);
+        EXPECT_FALSE(creator.LastHeadroom()) << target.ToString() << ": not a correction";
+    }
+
+    const TargetDevice graphic(T::EqualizerAPO_EQ, L::None, false);
+    std::unique_ptr<FilterSet> plain = creator.Prepare(graphic, mode, 6, nullptr, english);
+    ASSERT_TRUE(creator.LastHeadroom());
+    const F::HeadroomReport report = *creator.LastHeadroom();
+    EXPECT_TRUE(report.formatHasPlace);
+    EXPECT_FALSE(report.written);
+    ASSERT_EQ(report.channels.size(), 3u);
+    // The largest band gain of the curve each channel of the file holds; post-processing caps the
+    // corrections at 6 dB.
+    for (int i = 0; i < 3; ++i) {
+        const auto& record = dynamic_cast<const F::EqualizerChannelData&>(plain->GetChannel(i));
+        double largest = -1e9;
+        for (const Band& band : record.curve->Bands()) {
+            largest = std::max(largest, band.Gain);
+        }
+        ASSERT_TRUE(report.channels[static_cast<std::size_t>(i)].peakGain) << i;
+        EXPECT_EQ(*report.channels[static_cast<std::size_t>(i)].peakGain, largest) << i;
+        EXPECT_LE(largest, 6) << i;
+        EXPECT_EQ(record.gain, 0) << i;
+    }
+    ASSERT_GT(report.Needed(), 0);
+
+    creator.SetWriteHeadroom(true);
+    std::unique_ptr<FilterSet> written = creator.Prepare(graphic, mode, 6, nullptr, english);
+    EXPECT_TRUE(creator.LastHeadroom()->written);
+    for (int i = 0; i < written->ChannelCount(); ++i) {
+        const auto& record = dynamic_cast<const F::EqualizerChannelData&>(written->GetChannel(i));
+        EXPECT_EQ(record.gain, -report.Needed()) << i;
+        EXPECT_EQ(record.curve->Bands(), dynamic_cast<const F::EqualizerChannelData&>(plain->GetChannel(i)).curve->Bands()) << i;
+    }
+    std::unique_ptr<FilterSet> emotiva = creator.Prepare({T::Emotiva, L::None, false}, mode, 6, nullptr, english);
+    ASSERT_TRUE(creator.LastHeadroom());
+    EXPECT_FALSE(creator.LastHeadroom()->formatHasPlace);
+    EXPECT_FALSE(creator.LastHeadroom()->written);
+    ExpectOnlyEqualisation(*emotiva, "Emotiva with the headroom asked for");
+}
+
 class EveryTargetTest : public ::testing::TestWithParam<FilterGenerationMode> {};
 
 // The sanitizers slow the fits down several times over; their build sweeps the 7.1.4 measurement

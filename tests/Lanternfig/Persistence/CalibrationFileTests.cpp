@@ -106,6 +106,15 @@ TEST_F(CalibrationFileTests, TheNameLineIsNeverABand) {
     EXPECT_EQ(broken->Curve.Bands().size(), 1u);
 }
 
+// A calibration file saved by an editor that puts a byte-order mark first keeps its name clean.
+TEST_F(CalibrationFileTests, AByteOrderMarkIsNotPartOfTheName) {
+    Vorlen::Utilities::Files::WriteAllText(CalibrationFile::Path(), "\xEF\xBB\xBFUMIK-1 7001234\n20 -1.5\n1000 0\n");
+    auto loaded = CalibrationFile::LoadCalibrationFile();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->Name, "UMIK-1 7001234");
+    EXPECT_EQ(loaded->Curve.Bands(), (std::vector<Band>{{20, -1.5}, {1000, 0}}));
+}
+
 TEST_F(CalibrationFileTests, UnusableFilesMeanNoCalibrationWithoutAnError) {
     std::mt19937 random(3);
     std::string garbage(4096, '\0');

@@ -135,6 +135,33 @@ TEST(Files, AppendNeverTruncatesAndLinesSplitAtEveryLineEnd) {
     EXPECT_TRUE(Files::SplitLines("").empty());
 }
 
+// A UTF-8 byte-order mark is skipped at the start of a text, and only there; bytes stay bytes.
+TEST(Files, TextReadersSkipAByteOrderMarkAtTheStart) {
+    TestSupport::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string content, text;
+        std::vector<std::string> lines;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"a mark before the first line", mark + "UMIK-1\r\n20 1.5\n", "UMIK-1\r\n20 1.5\n", {"UMIK-1", "20 1.5"}},
+        {"a mark alone", mark, "", {}},
+        {"a mark later is text", "a\n" + mark + "b", "a\n" + mark + "b", {"a", mark + "b"}},
+        {"two marks: the second is text", mark + mark + "x", mark + "x", {mark + "x"}},
+        {"part of a mark is text", "\xEF\xBBx", "\xEF\xBBx", {"\xEF\xBBx"}},
+        {"no mark", "20 1.5", "20 1.5", {"20 1.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir / "text.txt";
+        Files::WriteAllText(file, c.content);
+        EXPECT_EQ(Files::ReadAllText(file), c.text);
+        EXPECT_EQ(Files::ReadAllLines(file), c.lines);
+        EXPECT_EQ(Files::ReadAllBytes(file).size(), c.content.size());
+    }
+}
+
 TEST(Files, ChildPathStaysInsideItsFolder) {
     for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b"}) {
         EXPECT_THROW(Files::ChildPath("/data", bad), std::invalid_argument) << bad;

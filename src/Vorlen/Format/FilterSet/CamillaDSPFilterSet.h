@@ -1,8 +1,9 @@
 #pragma once
 // CamillaDSP configuration: a YAML file for the CamillaDSP audio processing engine with one
 // convolution filter per channel (loading the channel's mono WAVE impulse response), a delay
-// filter where a channel's delay does not fit into its response, and the pipeline that applies
-// each channel's filters to it.
+// filter where a channel's delay does not fit into its response, a Gain filter ahead of the
+// convolution where the channel has a level, and the pipeline that applies each channel's
+// filters to it.
 #include "Vorlen/Format/FilterSet/FIRFilterSet.h"
 
 #include <string>

@@ -49,7 +49,7 @@ bool EqualizerChannelData::operator==(const EqualizerChannelData& other) const {
 }
 
 bool FIRChannelData::operator==(const FIRChannelData& other) const {
-    return filter == other.filter && delaySamples == other.delaySamples;
+    return filter == other.filter && delaySamples == other.delaySamples && gain == other.gain;
 }
 
 std::optional<std::string> IIRChannelData::NonFiniteValue() const {

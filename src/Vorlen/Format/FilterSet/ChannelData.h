@@ -71,8 +71,12 @@ struct EqualizerChannelData : ChannelData {
 struct FIRChannelData : ChannelData {
     // The impulse response at the set's sample rate; absent until the channel is set up.
     std::shared_ptr<std::vector<float>> filter;
+    // Channel level, dB: 0 (the default) writes the files without one. Each format puts it where
+    // its configuration has room for a level (Equalizer APO a "Preamp:" line, CamillaDSP a Gain
+    // filter) and the plain WAVE files scale their samples by it.
+    double gain = 0.0;
 
-    // Same impulse response object and equal delay.
+    // Same impulse response object, equal delay and gain.
     bool operator==(const FIRChannelData& other) const;
     // Every sample of the impulse response.
     std::optional<std::string> NonFiniteValue() const override;

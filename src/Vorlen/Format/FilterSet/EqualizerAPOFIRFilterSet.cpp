@@ -44,6 +44,9 @@ void EqualizerAPOFIRFilterSet::ExportFiles(const std::filesystem::path& path, Ex
         const std::string label = GetLabel(i);
         const std::string wavName = base + " " + (record.name ? *record.name : label) + ".wav";
         text += "Channel: " + label + "\n";
+        if (record.gain != 0) {
+            text += "Preamp: " + NumberText::Format(record.gain) + " dB\n";
+        }
         const bool builtIn = DelayFitsFilter(i);
         if (record.delaySamples != 0 && !builtIn) {
             text += "Delay: " + NumberText::Format(GetDelay(i), Utilities::Culture::Current()) + " ms\n";

@@ -2,7 +2,8 @@
 // Equalizer APO convolution configuration: a text file that Equalizer APO (the system-wide
 // equaliser of Windows) loads as its config, with a "Channel:" block per output that loads the
 // channel's mono WAVE impulse response ("Convolution: <file>"). A delay shorter than half the
-// response is built into the file; a longer one becomes a "Delay:" line.
+// response is built into the file; a longer one becomes a "Delay:" line. A channel level other
+// than 0 dB becomes a "Preamp:" line (invariant number form, as Equalizer APO reads it).
 #include "Vorlen/Format/FilterSet/FIRFilterSet.h"
 
 #include <optional>

@@ -89,7 +89,18 @@ void FIRFilterSet::ExportFiles(const std::filesystem::path& path, ExportSink& si
             continue;
         }
         const std::string name = record.name ? *record.name : Channels::EqualizerAPOUtils::GetChannelLabel(i, ChannelCount());
-        WriteFilter(CompanionPath(path, base + " " + name + ".wav"), i, false, sink);
+        const std::filesystem::path file = CompanionPath(path, base + " " + name + ".wav");
+        if (record.gain == 0) {
+            WriteFilter(file, i, false, sink);
+            continue;
+        }
+        // Plain WAVE files have no level of their own: the level is in the samples.
+        const float scale = static_cast<float>(std::pow(10.0, record.gain / 20));
+        std::vector<float> scaled = *record.filter;
+        for (float& sample : scaled) {
+            sample *= scale;
+        }
+        sink.WriteWave(file, scaled, 1, SampleRate(), BitDepth::Float32);
     }
 }
 

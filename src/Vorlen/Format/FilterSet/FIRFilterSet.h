@@ -1,8 +1,9 @@
 #pragma once
 // Filter sets whose channels are FIR impulse responses. The generic format writes each channel's
 // response as a mono 32-bit float WAVE file ("<base> <channel>.wav"), which any convolution
-// engine loads; delays are left to the user. The Equalizer APO and CamillaDSP formats derive from
-// it and add the configuration that loads the files.
+// engine loads; delays are left to the user, and a channel level other than 0 dB (written only on
+// request, see Headroom.h) scales the samples. The Equalizer APO and CamillaDSP formats derive
+// from it and add the configuration that loads the files.
 #include "Vorlen/Format/FilterSet/FilterSet.h"
 
 #include <memory>

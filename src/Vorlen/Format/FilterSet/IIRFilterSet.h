@@ -44,6 +44,9 @@ public:
     virtual double MinGain() const { return -20; }
     virtual double MaxGain() const { return 20; }
     virtual double GainPrecision() const { return 0.0001; }
+    // Whether the files carry the filters' coefficients (the device runs exactly them) rather
+    // than their centre frequency, Q and gain (the device designs each filter itself).
+    virtual bool WritesCoefficients() const { return false; }
 
     // The summary text: ExportText(false) here; the fixed-band sets list gains only.
     virtual std::string ExportText();

@@ -14,6 +14,15 @@ namespace {
 // Lines per filter: "biquadN," and the five coefficients.
 constexpr int linesPerFilter = 6;
 
+// A coefficient exactly: the single-precision value in the double default form (15 significant
+// digits), which reads back as the same float. The float's own default form keeps 7 digits, and a
+// bass biquad at 96 kHz has its poles a few 1e-4 from the unit circle: an error of 5e-7 in a
+// coefficient moved the response of exported sets by several dB (a set whose coefficients boost at
+// most 6.3 dB read back as 9.9 dB at 33 Hz).
+std::string Exact(float coefficient) {
+    return NumberText::Format(static_cast<double>(coefficient));
+}
+
 } // namespace
 
 MiniDSP2x4FilterSet::MiniDSP2x4FilterSet(int channels) : IIRFilterSet(channels, processorSampleRate) {}
@@ -58,11 +67,11 @@ std::string MiniDSP2x4FilterSet::FiltersText(const BiquadFilterList& filters, in
         const Filters::BiquadCoefficients& c = filters[static_cast<std::size_t>(i)]->Coefficients();
         ++written;
         text += NumberText::Compose("biquad{0},", written) + "\n";
-        text += "b0=" + NumberText::Format(c.b0) + ",\n";
-        text += "b1=" + NumberText::Format(c.b1) + ",\n";
-        text += "b2=" + NumberText::Format(c.b2) + ",\n";
-        text += "a1=" + NumberText::Format(-c.a1) + ",\n";
-        text += "a2=" + NumberText::Format(-c.a2) + (i + 1 < end ? ",\n" : "\n");
+        text += "b0=" + Exact(c.b0) + ",\n";
+        text += "b1=" + Exact(c.b1) + ",\n";
+        text += "b2=" + Exact(c.b2) + ",\n";
+        text += "a1=" + Exact(-c.a1) + ",\n";
+        text += "a2=" + Exact(-c.a2) + (i + 1 < end ? ",\n" : "\n");
     }
     text.append(static_cast<std::size_t>((slots - written) * linesPerFilter), '\n');
     return text;

@@ -4,7 +4,8 @@
 // slots per file. The 2x4 and 2x4 HD split each channel's slots over the input and output PEQ
 // blocks (two files per channel); the Lite variants and the DDRC-88A use one block (one file per
 // channel). The processors run at 96 kHz (the DDRC-88A at 48 kHz) and the coefficients are
-// designed for that rate. Feedback coefficients are written negated, as the plug-ins expect.
+// designed for that rate. Feedback coefficients are written negated, as the plug-ins expect, and
+// every coefficient with all the digits of its single-precision value.
 #include "Vorlen/Format/FilterSet/IIRFilterSet.h"
 
 namespace Vorlen::Format::FilterSet {
@@ -21,6 +22,7 @@ public:
     double MinGain() const override { return -100; }
     double MaxGain() const override { return 20; }
     double GainPrecision() const override { return 0.01; }
+    bool WritesCoefficients() const override { return true; }
 
     // The text of one biquad file of (to - from) slots: filters from..min(count, to) - 1, six lines
     // each, the rest of the slots as empty lines.

@@ -382,6 +382,9 @@ Equalizer FromCalibration(std::span<const std::string> lines) {
 }
 
 Equalizer FromCalibration(std::string_view contents) {
+    // A downloaded or picked file may start with a byte-order mark, which is not part of its first
+    // line.
+    contents = Utilities::Text::WithoutByteOrderMark(contents);
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= contents.size(); ++i) {

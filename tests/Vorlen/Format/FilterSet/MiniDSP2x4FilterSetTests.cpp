@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <string>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using namespace Vorlen::Format::FilterSet;
@@ -12,14 +17,21 @@ using namespace FilterSetTest;
 using enum Vorlen::Channels::ReferenceChannel;
 
 // The coefficients of PeakingEQ(96000, 63, 4.25, -3.5) and (96000, 1000, 1, -3), worked out
-// independently in single precision, feedback negated, at most 7 significant digits.
+// independently in single precision (each operation rounded to single), feedback negated, each
+// single-precision value written with 15 significant digits so that it reads back exactly (its
+// 7-digit forms: 0.9998033, -1.998797, 0.9990106, 1.998797, -0.9988139 and 0.9890737, -1.921054,
+// 0.9361026, 1.921054, -0.9251763).
 std::string Biquad(int n, bool lowBand, bool last) {
     const std::string number = std::to_string(n);
     if (lowBand) {
-        return "biquad" + number + ",\nb0=0.9998033,\nb1=-1.998797,\nb2=0.9990106,\na1=1.998797,\na2=-0.9988139" +
+        return "biquad" + number +
+               ",\nb0=0.999803304672241,\nb1=-1.99879682064056,\nb2=0.999010622501373,\na1=1.99879682064056,"
+               "\na2=-0.998813927173615" +
                (last ? "\n" : ",\n");
     }
-    return "biquad" + number + ",\nb0=0.9890737,\nb1=-1.921054,\nb2=0.9361026,\na1=1.921054,\na2=-0.9251763" +
+    return "biquad" + number +
+           ",\nb0=0.989073693752289,\nb1=-1.92105436325073,\nb2=0.936102569103241,\na1=1.92105436325073,"
+           "\na2=-0.925176322460175" +
            (last ? "\n" : ",\n");
 }
 
@@ -106,6 +118,48 @@ TEST(MiniDSP2x4FilterSetTest, RootFileAndFilterRanges) {
     EXPECT_EQ(MiniDSP2x4FilterSet::FiltersText(*seven, 8, 10), std::string(12, '\n')) << "a range past the filters";
     EXPECT_EQ(MiniDSP2x4FilterSet::FiltersText(*seven, 3, 3), "");
     EXPECT_EQ(MiniDSP2x4FilterSet::FiltersText(*seven, 4, 2), "") << "an inverted range writes nothing";
+}
+
+// A device that loads the file runs exactly the filter's single-precision coefficients. Bass
+// bells at 96 kHz have their poles a few 1e-4 from the unit circle, where a coefficient off by a
+// unit in its seventh digit moves the response by decibels, so every written number must read
+// back (as a float, the way the processors store them) to the very coefficient.
+TEST(MiniDSP2x4FilterSetTest, CoefficientsReadBackExactly) {
+    CurrentCulture culture(Culture::Invariant());
+    std::vector<std::tuple<double, double, double>> settings;
+    for (double frequency : {16.0, 20.5, 29.0, 47.3, 110.0, 1234.5, 15000.0}) {
+        for (double q : {0.7, 4.25, 19.9}) {
+            for (double gain : {-12.34, 5.99}) {
+                settings.emplace_back(frequency, q, gain);
+            }
+        }
+    }
+    for (int sampleRate : {96000, 48000}) {
+        SCOPED_TRACE(sampleRate);
+        std::vector<Vorlen::Filters::PeakingEQ> filters;
+        for (const auto& [frequency, q, gain] : settings) {
+            filters.emplace_back(sampleRate, frequency, q, gain);
+        }
+        const SharedBiquadFilters list = MakeFilterList(filters);
+        const std::string text = MiniDSP2x4FilterSet::FiltersText(*list, 0, static_cast<int>(filters.size()));
+        std::vector<float> read;
+        for (std::size_t at = text.find('='); at != std::string::npos; at = text.find('=', at + 1)) {
+            const std::size_t end = text.find_first_of(",\n", at + 1);
+            float value = 0;
+            const auto [next, error] = std::from_chars(text.data() + at + 1, text.data() + end, value);
+            ASSERT_EQ(error, std::errc()) << text.substr(at + 1, end - at - 1);
+            ASSERT_EQ(next, text.data() + end);
+            read.push_back(value);
+        }
+        ASSERT_EQ(read.size(), 5 * filters.size());
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            const Vorlen::Filters::BiquadCoefficients& c = filters[i].Coefficients();
+            const float expected[] = {c.b0, c.b1, c.b2, -c.a1, -c.a2};
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_EQ(read[5 * i + static_cast<std::size_t>(k)], expected[k]) << filters[i].ToString() << ", value " << k;
+            }
+        }
+    }
 }
 
 } // namespace

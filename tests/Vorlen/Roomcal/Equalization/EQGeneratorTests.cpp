@@ -230,6 +230,13 @@ TEST(EQGeneratorTests, CalibrationTextAndFilesAreSortedByFrequency) {
     EXPECT_EQ(EQGenerator::FromCalibrationFile(dir / "mic.frd").Bands(), expected);
     EXPECT_THROW(EQGenerator::FromCalibrationFile(dir / "absent.txt"), Vorlen::IOError);
 
+    // A byte-order mark before the first line (as some editors save text) is not part of it: the
+    // first band stays a band, from a file and from a text alike.
+    const std::string marked = "\xEF\xBB\xBF" "20 -1.25\n100 0.25\n1000 0.5\n";
+    EXPECT_EQ(EQGenerator::FromCalibration(std::string_view(marked)).Bands(), expected);
+    Vorlen::Utilities::Files::WriteAllText(dir / "marked.txt", marked);
+    EXPECT_EQ(EQGenerator::FromCalibrationFile(dir / "marked.txt").Bands(), expected);
+
     const float pairs[] = {1000, 0.5f, 20, -1.25f, 100, 0.25f};
     EXPECT_EQ(EQGenerator::FromCalibration(std::span<const float>(pairs)).Bands(), expected);
     const float odd[] = {1000, 0.5f, 20};
