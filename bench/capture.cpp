@@ -59,7 +59,9 @@ public:
     explicit Share(double seconds) : seconds(seconds) {}
     void Begin() { start = std::chrono::steady_clock::now(); }
     void End() { total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
-    benchmark::Counter Percent() const { return benchmark::Counter(100.0 * total / seconds, benchmark::Counter::kAvgIterations); }
+    benchmark::Counter Percent() const {
+        return benchmark::Counter(100.0 * total / seconds, benchmark::Counter::kAvgIterations);
+    }
 
 private:
     double seconds;

@@ -4,9 +4,6 @@
 // take blocks until the run would end the capture, the spectrum becomes a curve with the calibration
 // in force, and the run's progress cursor stores it and builds the channel records.
 #include "CommandRegistry.h"
-#include "LayoutArgument.h"
-#include "MeasurementInput.h"
-#include "RecordingSet.h"
 #include "Lanternfig/CaptureTimer.h"
 #include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/Persistence/CalibrationFile.h"
@@ -14,8 +11,11 @@
 #include "Lanternfig/Persistence/RecoverableMeasurement.h"
 #include "Lanternfig/SpectrumConversion.h"
 #include "Lanternfig/WindowAverager.h"
+#include "LayoutArgument.h"
+#include "MeasurementInput.h"
 #include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/WavFileMicrophone.h"
+#include "RecordingSet.h"
 #include "Vorlen/Input/MultiplatformMicrophone.h"
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 #include "Vorlen/Utilities/NumberText.h"
@@ -54,6 +54,9 @@ constexpr float startFrequency = 10.0f;
 ArgumentParser Parser() {
     ArgumentParser parser(std::string("lanternfig ") + name, summary);
     parser.Description(
+        "  lanternfig measure --layout NAME --recordings DIR [--calibration FILE] -o OUT.lfm\n"
+        "  lanternfig measure --layout NAME --list-files\n"
+        "\n"
         "Reads one recording per capture of the measurement run from the folder given with --recordings and\n"
         "writes the measurement the run would have stored, so that a capture taken with a recorder, or elsewhere,\n"
         "can be used with every export. Each recording is played through the application's own capture path (the\n"
@@ -159,7 +162,8 @@ struct Capture {
 
 // One capture as the measurement screen takes it: averaging from the moment capture starts until
 // the timer has run out.
-Capture RunCapture(WavFileMicrophone::Recording recording, const std::string& deviceName, const Equalizer* calibration) {
+Capture RunCapture(WavFileMicrophone::Recording recording, const std::string& deviceName,
+                   const Equalizer* calibration) {
     auto clock = std::make_shared<Platform::Audio::ManualAudioClock>();
     auto microphone = std::make_shared<WavFileMicrophone>(std::move(recording), deviceName, clock);
     Vorlen::Input::MultiplatformMicrophone::SetPlatform(microphone);
@@ -273,10 +277,12 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     std::vector<Capture> captures;
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const fs::path file = folder / plan[i].FileName;
-        Capture capture = RunCapture(std::move(*loaded[i]), plan[i].FileName, calibration.curve ? &*calibration.curve : nullptr);
+        Capture capture =
+            RunCapture(std::move(*loaded[i]), plan[i].FileName, calibration.curve ? &*calibration.curve : nullptr);
         if (capture.length < capture.needed) {
-            problems.push_back(file.string() + " is too short: it holds " + Seconds(capture.length, capture.sampleRate) +
-                               " and a capture needs " + Seconds(capture.needed, capture.sampleRate) + " (" +
+            problems.push_back(file.string() + " is too short: it holds " +
+                               Seconds(capture.length, capture.sampleRate) + " and a capture needs " +
+                               Seconds(capture.needed, capture.sampleRate) + " (" +
                                NumberText::Format(static_cast<std::int64_t>(capture.needed)) + " samples at " +
                                NumberText::Format(static_cast<std::int64_t>(capture.sampleRate)) + " Hz)");
         }
@@ -307,9 +313,9 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
 
     std::error_code ignored;
     fs::path shown = fs::absolute(output, ignored);
-    console.out << "Measured " << layout.Name() << " from " << NumberText::Format(static_cast<std::int64_t>(plan.size()))
-                << " recordings (" << calibration.description << ") into " << (shown.empty() ? output : shown).string()
-                << "\n";
+    console.out << "Measured " << layout.Name() << " from "
+                << NumberText::Format(static_cast<std::int64_t>(plan.size())) << " recordings ("
+                << calibration.description << ") into " << (shown.empty() ? output : shown).string() << "\n";
     return 0;
 }
 

@@ -1,11 +1,11 @@
 // lanternfig simulate: a measurement file of a simulated room, so that room curves, filters and
 // exports can be tried without a microphone.
 #include "CommandRegistry.h"
-#include "LayoutArgument.h"
 #include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/Models/Layout.h"
 #include "Lanternfig/Simulation/RoomSimulator.h"
 #include "Lanternfig/TargetCurveGenerator.h"
+#include "LayoutArgument.h"
 #include "Vorlen/Utilities/NumberText.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
 

@@ -15,6 +15,8 @@ int CaptureTimer::Remaining(const WindowAverager& averager) {
     return Remaining(averager.BlockSize(), averager.framesForResult, averager.AveragedFrames(), averager.sampleRate);
 }
 
-bool CaptureTimer::Complete(const WindowAverager& averager) { return Remaining(averager) < 0; }
+bool CaptureTimer::Complete(const WindowAverager& averager) {
+    return Remaining(averager) < 0;
+}
 
 } // namespace Lanternfig

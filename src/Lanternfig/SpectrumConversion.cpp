@@ -42,8 +42,8 @@ Equalizer SpectrumConversion::ParseSpectrum(std::span<const float> spectrum, int
     Equalizer raw(std::move(bands), true);
     raw.AddSlope(pinkTilt, start, endFrequency);
     std::vector<float> samples = raw.Visualize(start, endFrequency, curvePoints);
-    samples = GraphUtils::SmoothGraph(samples, startFrequency, static_cast<float>(endFrequency), lowSmoothing,
-                                      highSmoothing);
+    samples =
+        GraphUtils::SmoothGraph(samples, startFrequency, static_cast<float>(endFrequency), lowSmoothing, highSmoothing);
     Equalizer curve = EQGenerator::FromGraph(samples, start, endFrequency);
     curve.Limit(start, endFrequency);
     if (calibration) {

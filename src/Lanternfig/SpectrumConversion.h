@@ -32,9 +32,9 @@ public:
     // `window`, its peak jumps up to the curve's PeakGain when that is higher, and follows it down
     // only when PeakGain falls below the middle of the window (peak = PeakGain + dynamicRange / 2).
     // std::invalid_argument for fewer than two values or a rate that is not positive.
-    static Vorlen::Roomcal::Equalization::Equalizer ParseSpectrum(
-        std::span<const float> spectrum, int sampleRate, float startFrequency,
-        const Vorlen::Roomcal::Equalization::Equalizer* calibration, GraphWindow* window = nullptr);
+    static Vorlen::Roomcal::Equalization::Equalizer
+    ParseSpectrum(std::span<const float> spectrum, int sampleRate, float startFrequency,
+                  const Vorlen::Roomcal::Equalization::Equalizer* calibration, GraphWindow* window = nullptr);
 };
 
 } // namespace Lanternfig

@@ -19,7 +19,9 @@ WindowAverager::~WindowAverager() {
     microphoneReader.reset();
 }
 
-int WindowAverager::BlockSize() const { return microphoneReader ? microphoneReader->blockSize : InputDeviceBlockReader::defaultBlockSize; }
+int WindowAverager::BlockSize() const {
+    return microphoneReader ? microphoneReader->blockSize : InputDeviceBlockReader::defaultBlockSize;
+}
 
 void WindowAverager::Enable() {
     LANTERNFIG_TRACE();

@@ -66,7 +66,8 @@ protected:
         fs::create_directories(path);
         for (int position = 0; position < 2; ++position) {
             for (bool nearField : {true, false}) {
-                const std::string name = std::string(position == 0 ? "FL" : "FR") + (nearField ? "-nf.wav" : "-mlp.wav");
+                const std::string name =
+                    std::string(position == 0 ? "FL" : "FR") + (nearField ? "-nf.wav" : "-mlp.wav");
                 TestSupport::WriteSoundFile(path / name, Record(position, nearField, seconds, rate), rate);
             }
         }
@@ -124,7 +125,8 @@ TEST_F(MeasureCommand, ListsTheFilesALayoutExpectsInCaptureOrder) {
                                         "SR-nf.wav", "SR-mlp.wav", "SL-nf.wav", "SL-mlp.wav", "LFE-mlp.wav"}));
     ProcessResult help = Lanternfig({"measure", "--help"});
     ASSERT_EQ(help.exitCode, 0);
-    for (const char* words : {"<short name>-nf.wav", "<short name>-mlp.wav", "position number", "mono", "--list-files"}) {
+    for (const char* words :
+         {"<short name>-nf.wav", "<short name>-mlp.wav", "position number", "mono", "--list-files"}) {
         EXPECT_NE(help.out.find(words), std::string::npos) << words;
     }
 }
@@ -168,9 +170,9 @@ TEST_F(MeasureCommand, TheCalibrationInForceIsSubtractedAndMarked) {
                           (dir / "plain.lfm").string()})
                   .exitCode,
               0);
-    ProcessResult calibrated = Lanternfig({"measure", "--layout", "Stereo", "--recordings", recordings.string(),
-                                           "--calibration", Calibration("plus-one.frd", 1.0).string(), "-o",
-                                           (dir / "calibrated.lfm").string()});
+    ProcessResult calibrated =
+        Lanternfig({"measure", "--layout", "Stereo", "--recordings", recordings.string(), "--calibration",
+                    Calibration("plus-one.frd", 1.0).string(), "-o", (dir / "calibrated.lfm").string()});
     ASSERT_EQ(calibrated.exitCode, 0) << calibrated.err;
     const auto plain = Read(dir / "plain.lfm");
     const auto corrected = Read(dir / "calibrated.lfm");
@@ -186,8 +188,21 @@ TEST_F(MeasureCommand, TheCalibrationInForceIsSubtractedAndMarked) {
         EXPECT_NEAR(b.Bands()[i].Gain, a.Bands()[i].Gain - 1.0, 1e-4);
     }
 
-    ProcessResult both = Lanternfig({"measure", "--layout", "Stereo", "--recordings", recordings.string(), "--calibration",
-                                     Calibration("c.txt", 0).string(), "--uncalibrated", "-o", (dir / "x.lfm").string()});
+    // Without --calibration, the calibration the application stores is the one in force.
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "cal.txt") << "ACM-1\n20 1\n20000 1\n";
+    ProcessResult stored = Lanternfig(
+        {"measure", "--layout", "Stereo", "--recordings", recordings.string(), "-o", (dir / "stored.lfm").string()});
+    ASSERT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_NE(stored.out.find("(the stored calibration \"ACM-1\")"), std::string::npos) << stored.out;
+    const auto withStored = Read(dir / "stored.lfm");
+    ASSERT_EQ(withStored.size(), 2u);
+    EXPECT_TRUE(withStored[0].Calibrated());
+    EXPECT_EQ(withStored[1].MainListeningPoint()->Bands(), b.Bands());
+
+    ProcessResult both =
+        Lanternfig({"measure", "--layout", "Stereo", "--recordings", recordings.string(), "--calibration",
+                    Calibration("c.txt", 0).string(), "--uncalibrated", "-o", (dir / "x.lfm").string()});
     EXPECT_EQ(both.exitCode, 2);
     std::ofstream(dir / "words.txt") << "no numbers here\n";
     ProcessResult empty = Lanternfig({"measure", "--layout", "Stereo", "--recordings", recordings.string(),
@@ -227,7 +242,8 @@ TEST_F(MeasureCommand, RecordingsThatCannotBeUsedAreNamedAndNothingIsWritten) {
     EXPECT_NE(line.find("3 recordings cannot be used"), std::string::npos) << line;
     EXPECT_NE(line.find((recordings / "FR-mlp.wav").string() + " does not exist"), std::string::npos) << line;
     EXPECT_NE(line.find((recordings / "FL-mlp.wav").string() + " has 2 channels"), std::string::npos) << line;
-    EXPECT_NE(line.find((recordings / "FR-nf.wav").string() + " cannot be read as a sound file"), std::string::npos) << line;
+    EXPECT_NE(line.find((recordings / "FR-nf.wav").string() + " cannot be read as a sound file"), std::string::npos)
+        << line;
     EXPECT_NE(line.find("nothing was written"), std::string::npos) << line;
     EXPECT_FALSE(fs::exists(output));
 
@@ -237,8 +253,9 @@ TEST_F(MeasureCommand, RecordingsThatCannotBeUsedAreNamedAndNothingIsWritten) {
                                          "--uncalibrated", "-o", output.string()});
     EXPECT_EQ(tooShort.exitCode, 1);
     const std::string shortLine = OneLine(tooShort);
-    EXPECT_NE(shortLine.find((shortTakes / "FL-nf.wav").string() + " is too short: it holds 4.5 s and a capture needs 4.6 s"),
-              std::string::npos)
+    EXPECT_NE(
+        shortLine.find((shortTakes / "FL-nf.wav").string() + " is too short: it holds 4.5 s and a capture needs 4.6 s"),
+        std::string::npos)
         << shortLine;
     EXPECT_NE(shortLine.find("221184 samples at 48000 Hz"), std::string::npos) << shortLine;
     EXPECT_FALSE(fs::exists(output));

@@ -55,12 +55,17 @@ constexpr int blocks = 26;
 constexpr double binWidth = 48000.0 / 16384.0;
 
 // Transform bins, and points of the working grid, in a smoothing window of `octaves` at f.
-double WindowBins(double f, double octaves) { return f * (std::exp2(octaves / 2) - std::exp2(-octaves / 2)) / binWidth; }
-double WindowPoints(double octaves) { return octaves * 2047 / std::log2(2000.0); }
+double WindowBins(double f, double octaves) {
+    return f * (std::exp2(octaves / 2) - std::exp2(-octaves / 2)) / binWidth;
+}
+double WindowPoints(double octaves) {
+    return octaves * 2047 / std::log2(2000.0);
+}
 
 // The deviation of the captured curve at f, dB (see the comment at the top).
 double Scatter(double f) {
-    const double perBin = 20 / std::numbers::ln10 * std::sqrt((4 - std::numbers::pi) / std::numbers::pi) / std::sqrt(blocks);
+    const double perBin =
+        20 / std::numbers::ln10 * std::sqrt((4 - std::numbers::pi) / std::numbers::pi) / std::sqrt(blocks);
     auto smoothed = [&](double octaves) {
         const double independent = std::max(1.0, std::min(WindowBins(f, octaves) / 1.944, WindowPoints(octaves)));
         return perBin / std::sqrt(independent);
@@ -73,7 +78,9 @@ double Scatter(double f) {
     return deviation;
 }
 
-double Tolerance(double f) { return 5 * Scatter(f) + 0.1; }
+double Tolerance(double f) {
+    return 5 * Scatter(f) + 0.1;
+}
 
 class CaptureChain : public ::testing::Test {
 protected:
@@ -142,7 +149,8 @@ TEST_F(CaptureChain, ACaptureOfTheSimulatedRoomIsTheSimulatorsCurve) {
     const auto simulated = RoomSimulator(seed, options).Simulate(layout);
     const auto& speaker = simulated.Loudspeakers[1];
     ExpectSimulatorCurve(Capture(layout, 1, true), speaker.NearField, 0);
-    ExpectSimulatorCurve(Capture(layout, 1, false), speaker.MainListeningPoint, 2.5 * simulated.Room.SchroederFrequency);
+    ExpectSimulatorCurve(Capture(layout, 1, false), speaker.MainListeningPoint,
+                         2.5 * simulated.Room.SchroederFrequency);
 }
 
 } // namespace

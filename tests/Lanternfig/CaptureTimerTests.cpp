@@ -14,7 +14,7 @@ TEST(CaptureTimer, CountsDownInWholeSecondsAndEndsWithThe26thBlockAt48kHz) {
         int remaining;
     };
     // (16384 / 2) * (20 - averaged) / 48000: 4 shown at the start, 1 from the 15th block on.
-    const Case cases[] = {{0, 3},  {8, 2},  {9, 1},  {14, 1}, {15, 0}, {19, 0},
+    const Case cases[] = {{0, 3},  {8, 2},  {9, 1},   {14, 1},  {15, 0}, {19, 0},
                           {20, 0}, {25, 0}, {26, -1}, {31, -1}, {32, -2}};
     for (const Case& c : cases) {
         EXPECT_EQ(CaptureTimer::Remaining(16384, 20, c.averaged, 48000), c.remaining) << c.averaged << " blocks";

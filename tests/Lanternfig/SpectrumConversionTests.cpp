@@ -67,7 +67,8 @@ TEST(SpectrumConversion, TheGraphWindowJumpsUpAndFollowsDownOnlyBelowItsMiddle) 
     const Case cases[] = {{-30.0, -5.0f}, {-20.0, 0.0f}, {7.0, 7.0f}};
     for (const Case& c : cases) {
         // Falling 3 dB per octave, so that the tilted curve is flat at `level`.
-        std::vector<float> spectrum = Spectrum([&](double f) { return c.level - 3.0 * std::log2(std::max(f, 10.0) / 10.0); });
+        std::vector<float> spectrum =
+            Spectrum([&](double f) { return c.level - 3.0 * std::log2(std::max(f, 10.0) / 10.0); });
         GraphWindow window;
         Equalizer curve = SpectrumConversion::ParseSpectrum(spectrum, 48000, 10.0f, nullptr, &window);
         EXPECT_NEAR(curve.PeakGain(), c.level, 0.2);
@@ -77,8 +78,10 @@ TEST(SpectrumConversion, TheGraphWindowJumpsUpAndFollowsDownOnlyBelowItsMiddle) 
 }
 
 TEST(SpectrumConversion, RefusesTooShortASpectrumOrNoRate) {
-    EXPECT_THROW(SpectrumConversion::ParseSpectrum(std::vector<float>{1.0f}, 48000, 10.0f, nullptr), std::invalid_argument);
-    EXPECT_THROW(SpectrumConversion::ParseSpectrum(std::vector<float>(16, 0.0f), 0, 10.0f, nullptr), std::invalid_argument);
+    EXPECT_THROW(SpectrumConversion::ParseSpectrum(std::vector<float>{1.0f}, 48000, 10.0f, nullptr),
+                 std::invalid_argument);
+    EXPECT_THROW(SpectrumConversion::ParseSpectrum(std::vector<float>(16, 0.0f), 0, 10.0f, nullptr),
+                 std::invalid_argument);
 }
 
 } // namespace

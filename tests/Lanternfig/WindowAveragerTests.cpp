@@ -23,12 +23,15 @@ constexpr int hop = blockSize / 2;
 // A sine of `amplitude` exactly on bin `bin` of a `length`-point transform.
 std::function<float(long long)> Tone(double amplitude, int bin, int length = blockSize) {
     return [=](long long n) {
-        return static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * bin * static_cast<double>(n % length) / length));
+        return static_cast<float>(amplitude *
+                                  std::sin(2 * std::numbers::pi * bin * static_cast<double>(n % length) / length));
     };
 }
 
 // The magnitude of such a tone in its bin through a Hann window (the window's mean is 1/2), dB.
-double ToneLevel(double amplitude, int length) { return 20 * std::log10(amplitude * length / 4); }
+double ToneLevel(double amplitude, int length) {
+    return 20 * std::log10(amplitude * length / 4);
+}
 
 class Averager : public ::testing::Test {
 protected:

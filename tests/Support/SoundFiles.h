@@ -12,8 +12,8 @@
 namespace TestSupport {
 
 // Interleaved `samples` of `channels` channels at `rate`; `format` e.g. SF_FORMAT_WAV | SF_FORMAT_FLOAT.
-inline void WriteSoundFile(const std::filesystem::path& file, const std::vector<float>& samples, int rate, int channels = 1,
-                           int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT) {
+inline void WriteSoundFile(const std::filesystem::path& file, const std::vector<float>& samples, int rate,
+                           int channels = 1, int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;

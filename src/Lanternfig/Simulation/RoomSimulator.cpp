@@ -627,7 +627,6 @@ SimulatedLoudspeaker RoomSimulator::Levels(const Identity& identity, std::span<c
     return speaker;
 }
 
-
 std::vector<double> RoomSimulator::ModeCouplings(const RoomPoint& position) const {
     // The product of the mode shapes at the loudspeaker and at the listener.
     const std::array<double, 3> dimensions = {room.Length, room.Width, room.Height};

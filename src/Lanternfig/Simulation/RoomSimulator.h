@@ -159,8 +159,8 @@ public:
     // smoothed as a capture is, gives Simulate's curve without the scatter. The LFE's near field
     // is the subwoofer's own, whatever LfeNearField says: it is what a microphone close to it
     // would hear. std::out_of_range for a position outside the list.
-    std::vector<double> CaptureLevels(std::span<const Vorlen::Channels::ReferenceChannel> channels, std::size_t position,
-                                      bool nearField, std::span<const double> frequencies) const;
+    std::vector<double> CaptureLevels(std::span<const Vorlen::Channels::ReferenceChannel> channels,
+                                      std::size_t position, bool nearField, std::span<const double> frequencies) const;
 
     // The loudspeaker family of a channel.
     static LoudspeakerClass ClassOf(Vorlen::Channels::ReferenceChannel channel);

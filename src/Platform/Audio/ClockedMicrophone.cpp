@@ -20,10 +20,12 @@ bool ClockedMicrophone::Names(const std::string& deviceName) const {
     return deviceName.empty() || deviceName == DeviceName();
 }
 
-std::vector<std::string> ClockedMicrophone::GetDevices() { return {DeviceName()}; }
+std::vector<std::string> ClockedMicrophone::GetDevices() {
+    return {DeviceName()};
+}
 
 std::shared_ptr<CaptureBuffer> ClockedMicrophone::StartDevice(const std::string& deviceName, bool loop, int lengthSec,
-                                                             int frequency) {
+                                                              int frequency) {
     if (!Names(deviceName)) {
         return nullptr;
     }

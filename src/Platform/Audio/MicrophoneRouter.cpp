@@ -20,7 +20,8 @@ void MicrophoneRouter::Add(std::shared_ptr<IMicrophone> microphone) {
 }
 
 bool MicrophoneRouter::Remove(const std::string& deviceName) {
-    auto found = std::find_if(extras.begin(), extras.end(), [&](const auto& entry) { return entry.first == deviceName; });
+    auto found =
+        std::find_if(extras.begin(), extras.end(), [&](const auto& entry) { return entry.first == deviceName; });
     if (found == extras.end()) {
         return false;
     }
@@ -60,7 +61,7 @@ void MicrophoneRouter::GetDeviceCaps(const std::string& deviceName, int& minFreq
 }
 
 std::shared_ptr<CaptureBuffer> MicrophoneRouter::StartDevice(const std::string& deviceName, bool loop, int lengthSec,
-                                                            int frequency) {
+                                                             int frequency) {
     IMicrophone* microphone = Serving(deviceName);
     return microphone ? microphone->StartDevice(deviceName, loop, lengthSec, frequency) : nullptr;
 }

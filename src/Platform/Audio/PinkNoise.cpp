@@ -35,7 +35,8 @@ std::vector<Complex> PinkNoise::Spectrum(int length, int sampleRate, std::uint64
     for (int j = 1; j < length / 2; ++j) {
         const double magnitude = Shape(j * binWidth);
         const double phase = 2 * std::numbers::pi * random.Uniform();
-        const Complex value(static_cast<float>(magnitude * std::cos(phase)), static_cast<float>(magnitude * std::sin(phase)));
+        const Complex value(static_cast<float>(magnitude * std::cos(phase)),
+                            static_cast<float>(magnitude * std::sin(phase)));
         spectrum[static_cast<std::size_t>(j)] = value;
         spectrum[static_cast<std::size_t>(length - j)] = Complex(value.Real, -value.Imaginary);
     }

@@ -84,12 +84,12 @@ std::optional<int> SdlChannelOrder::Slot(ReferenceChannel channel, int deviceCha
         default: return std::nullopt;
         }
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
-std::vector<ReferenceChannel> SdlChannelOrder::Unreachable(std::span<const ReferenceChannel> layout, int deviceChannels) {
+std::vector<ReferenceChannel> SdlChannelOrder::Unreachable(std::span<const ReferenceChannel> layout,
+                                                           int deviceChannels) {
     std::vector<ReferenceChannel> unreachable;
     for (ReferenceChannel channel : layout) {
         if (!Slot(channel, deviceChannels, layout) &&

@@ -28,8 +28,8 @@ public:
     static std::optional<int> Slot(Vorlen::Channels::ReferenceChannel channel, int deviceChannels,
                                    std::span<const Vorlen::Channels::ReferenceChannel> layout);
     // The loudspeakers of `layout` (each once, in layout order) that have no slot.
-    static std::vector<Vorlen::Channels::ReferenceChannel> Unreachable(
-        std::span<const Vorlen::Channels::ReferenceChannel> layout, int deviceChannels);
+    static std::vector<Vorlen::Channels::ReferenceChannel>
+    Unreachable(std::span<const Vorlen::Channels::ReferenceChannel> layout, int deviceChannels);
 };
 
 } // namespace Platform::Audio

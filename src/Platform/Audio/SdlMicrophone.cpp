@@ -49,7 +49,7 @@ void SdlMicrophone::GetDeviceCaps(const std::string&, int& minFreq, int& maxFreq
 }
 
 std::shared_ptr<CaptureBuffer> SdlMicrophone::StartDevice(const std::string& deviceName, bool loop, int lengthSec,
-                                                         int frequency) {
+                                                          int frequency) {
     EndDevice(deviceName);
     if (!system->Available()) {
         lastError = "no sound system: " + system->InitError();

@@ -55,8 +55,8 @@ int SimulatedRoomAudio::LoopLength(int sampleRate) {
 }
 
 std::vector<float> SimulatedRoomAudio::Build(const Lanternfig::Simulation::RoomSimulator& simulator,
-                                             std::span<const Vorlen::Channels::ReferenceChannel> channels,
-                                             int position, bool nearField, int sampleRate, std::uint64_t noiseSeed) {
+                                             std::span<const Vorlen::Channels::ReferenceChannel> channels, int position,
+                                             bool nearField, int sampleRate, std::uint64_t noiseSeed) {
     if (position < 0 || static_cast<std::size_t>(position) >= channels.size()) {
         throw std::out_of_range("position: the layout has no loudspeaker at that position");
     }

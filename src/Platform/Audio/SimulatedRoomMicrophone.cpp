@@ -17,11 +17,11 @@ constexpr int lowestRate = 8000;
 
 } // namespace
 
-SimulatedRoomMicrophone::SimulatedRoomMicrophone(std::uint64_t seed, Lanternfig::Simulation::RoomSimulatorOptions options,
+SimulatedRoomMicrophone::SimulatedRoomMicrophone(std::uint64_t seed,
+                                                 Lanternfig::Simulation::RoomSimulatorOptions options,
                                                  std::shared_ptr<const IAudioClock> clock, std::uint64_t noiseSeed)
     : ClockedMicrophone(std::move(clock)),
-      simulator(std::make_shared<Lanternfig::Simulation::RoomSimulator>(seed, options)),
-      noiseSeed(noiseSeed) {
+      simulator(std::make_shared<Lanternfig::Simulation::RoomSimulator>(seed, options)), noiseSeed(noiseSeed) {
     ClearCapture();
 }
 

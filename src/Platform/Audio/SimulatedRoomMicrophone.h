@@ -39,7 +39,8 @@ public:
     // Any rate from 8000 Hz on.
     void GetDeviceCaps(const std::string& deviceName, int& minFreq, int& maxFreq) override;
 
-    void SetCapture(std::span<const Vorlen::Channels::ReferenceChannel> channels, int position, bool nearField) override;
+    void SetCapture(std::span<const Vorlen::Channels::ReferenceChannel> channels, int position,
+                    bool nearField) override;
     void ClearCapture() override;
 
     // Whether the device plays the loudspeaker and position asked for (its loop is ready).

@@ -18,14 +18,16 @@ constexpr int leadFrames = static_cast<int>(TestSignalPlayer::leadSeconds * Test
 constexpr int chunkFrames = 1024;
 
 // Raised-cosine fade from 0 (t = 0) to 1 (t = 1).
-float Fade(double t) { return static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp(t, 0.0, 1.0))); }
+float Fade(double t) {
+    return static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp(t, 0.0, 1.0)));
+}
 
 } // namespace
 
 TestSignalPlayer::TestSignalPlayer(std::string outputDevice, std::uint64_t seed)
     : system(SdlAudioSystem::Acquire()), outputDevice(std::move(outputDevice)) {
-    making = std::async(std::launch::async,
-                        [seed] { return PinkNoise::Generate(loopLength, sampleRate, seed, levelDbfs); });
+    making =
+        std::async(std::launch::async, [seed] { return PinkNoise::Generate(loopLength, sampleRate, seed, levelDbfs); });
 }
 
 TestSignalPlayer::~TestSignalPlayer() {
@@ -130,7 +132,8 @@ bool TestSignalPlayer::Start(std::span<const ReferenceChannel> layout, int posit
     if (!Open()) {
         return false;
     }
-    const std::optional<int> found = SdlChannelOrder::Slot(layout[static_cast<std::size_t>(position)], channels, layout);
+    const std::optional<int> found =
+        SdlChannelOrder::Slot(layout[static_cast<std::size_t>(position)], channels, layout);
     if (!found) {
         lastError = "the output device (" + std::to_string(channels) + " channels) cannot play the " +
                     Vorlen::Channels::ToString(layout[static_cast<std::size_t>(position)]) + " loudspeaker";

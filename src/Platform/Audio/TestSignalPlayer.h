@@ -50,7 +50,8 @@ public:
     int DeviceChannels() const { return channels; }
     // The loudspeakers of `layout` the device cannot play to (opens it first; all of them when it
     // cannot be opened).
-    std::vector<Vorlen::Channels::ReferenceChannel> Unreachable(std::span<const Vorlen::Channels::ReferenceChannel> layout);
+    std::vector<Vorlen::Channels::ReferenceChannel>
+    Unreachable(std::span<const Vorlen::Channels::ReferenceChannel> layout);
 
     // Starts the noise, fading in, on the loudspeaker at `position` of `layout` (cutting short
     // whatever still plays). false, with LastError, when the device cannot be opened or has no

@@ -19,7 +19,9 @@ struct CloseSoundFile {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-std::string Count(long long value) { return NumberText::Format(static_cast<std::int64_t>(value)); }
+std::string Count(long long value) {
+    return NumberText::Format(static_cast<std::int64_t>(value));
+}
 
 } // namespace
 
@@ -64,7 +66,8 @@ WavFileMicrophone::WavFileMicrophone(const std::filesystem::path& file, std::str
     : WavFileMicrophone(Load(file), deviceName.empty() ? file.filename().string() : std::move(deviceName),
                         std::move(clock)) {}
 
-WavFileMicrophone::WavFileMicrophone(Recording recording, std::string deviceName, std::shared_ptr<const IAudioClock> clock)
+WavFileMicrophone::WavFileMicrophone(Recording recording, std::string deviceName,
+                                     std::shared_ptr<const IAudioClock> clock)
     : ClockedMicrophone(std::move(clock)), recording(std::move(recording)), name(std::move(deviceName)) {
     if (this->recording.Samples.empty() || this->recording.SampleRate <= 0) {
         throw Vorlen::FormatError("A recording to play as a microphone holds audio at a positive rate.");

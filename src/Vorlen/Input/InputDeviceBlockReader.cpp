@@ -13,7 +13,9 @@ namespace {
 // The ring is one second long.
 constexpr int ringSeconds = 1;
 
-std::string Hz(int rate) { return Utilities::NumberText::Format(static_cast<std::int64_t>(rate)) + " Hz"; }
+std::string Hz(int rate) {
+    return Utilities::NumberText::Format(static_cast<std::int64_t>(rate)) + " Hz";
+}
 
 } // namespace
 

@@ -63,7 +63,9 @@ std::shared_ptr<IMicrophone> MultiplatformMicrophone::Current() {
     return state.override ? state.override : state.platform;
 }
 
-std::vector<std::string> MultiplatformMicrophone::devices() { return Current()->GetDevices(); }
+std::vector<std::string> MultiplatformMicrophone::devices() {
+    return Current()->GetDevices();
+}
 
 void MultiplatformMicrophone::GetDeviceCaps(const std::string& deviceName, int& minFreq, int& maxFreq) {
     Current()->GetDeviceCaps(deviceName, minFreq, maxFreq);
@@ -74,10 +76,16 @@ std::shared_ptr<CaptureBuffer> MultiplatformMicrophone::Start(const std::string&
     return Current()->StartDevice(deviceName, loop, lengthSec, frequency);
 }
 
-int MultiplatformMicrophone::GetPosition(const std::string& deviceName) { return Current()->GetPosition(deviceName); }
+int MultiplatformMicrophone::GetPosition(const std::string& deviceName) {
+    return Current()->GetPosition(deviceName);
+}
 
-bool MultiplatformMicrophone::IsRecording(const std::string& deviceName) { return Current()->IsRecording(deviceName); }
+bool MultiplatformMicrophone::IsRecording(const std::string& deviceName) {
+    return Current()->IsRecording(deviceName);
+}
 
-void MultiplatformMicrophone::End(const std::string& deviceName) { Current()->EndDevice(deviceName); }
+void MultiplatformMicrophone::End(const std::string& deviceName) {
+    Current()->EndDevice(deviceName);
+}
 
 } // namespace Vorlen::Input

@@ -424,7 +424,8 @@ TEST(RoomSimulatorTests, CaptureLevelsAreTheCurvesBeforeScatterAndSmoothing) {
         for (bool nearField : {true, false}) {
             std::vector<double> levels = simulator.CaptureLevels(surround, position, nearField, frequencies);
             std::vector<float> samples(levels.begin(), levels.end());
-            samples = Vorlen::Roomcal::Utilities::GraphUtils::SmoothGraph(samples, 10.0f, 20000.0f, 1.0f / 3.0f, 1.0f / 6.0f);
+            samples =
+                Vorlen::Roomcal::Utilities::GraphUtils::SmoothGraph(samples, 10.0f, 20000.0f, 1.0f / 3.0f, 1.0f / 6.0f);
             Equalizer curve = Vorlen::Roomcal::Equalization::EQGenerator::FromGraph(samples, 10.0, 20000.0);
             const SimulatedLoudspeaker& speaker = measurement.Loudspeakers[position];
             EXPECT_EQ(curve.Bands(), (nearField ? speaker.NearField : speaker.MainListeningPoint).Bands())

@@ -16,10 +16,11 @@ using enum Vorlen::Channels::ReferenceChannel;
 const std::vector<ReferenceChannel> stereo = {FrontLeft, FrontRight};
 const std::vector<ReferenceChannel> quadro = {FrontLeft, FrontRight, SideRight, SideLeft};
 const std::vector<ReferenceChannel> surround51 = {FrontLeft, FrontCenter, FrontRight, SideRight, SideLeft, ScreenLFE};
-const std::vector<ReferenceChannel> surround71 = {FrontLeft, FrontCenter, FrontRight, SideRight, RearRight, RearLeft, SideLeft};
+const std::vector<ReferenceChannel> surround71 = {FrontLeft, FrontCenter, FrontRight, SideRight,
+                                                  RearRight, RearLeft,    SideLeft};
 const std::vector<ReferenceChannel> rears51 = {FrontLeft, FrontCenter, FrontRight, RearRight, RearLeft, ScreenLFE};
-const std::vector<ReferenceChannel> surround714 = {FrontLeft,   FrontCenter,  FrontRight,    SideRight,
-                                                   RearRight,   RearLeft,     SideLeft,      TopFrontLeft,
+const std::vector<ReferenceChannel> surround714 = {FrontLeft,     FrontCenter,  FrontRight,  SideRight,
+                                                   RearRight,     RearLeft,     SideLeft,    TopFrontLeft,
                                                    TopFrontRight, TopRearRight, TopRearLeft, ScreenLFE};
 
 TEST(SdlChannelOrder, EachLoudspeakerGoesToItsSlotInSdlsOrders) {
@@ -33,13 +34,13 @@ TEST(SdlChannelOrder, EachLoudspeakerGoesToItsSlotInSdlsOrders) {
         {&stereo, 2, {0, 1}},
         {&stereo, 8, {0, 1}},
         {&stereo, 1, {-1, -1}},
-        {&quadro, 4, {0, 1, 3, 2}},        // FL FR BL BR: the sides take the back pair
+        {&quadro, 4, {0, 1, 3, 2}}, // FL FR BL BR: the sides take the back pair
         {&quadro, 2, {0, 1, -1, -1}},
-        {&surround51, 6, {0, 2, 1, 5, 4, 3}}, // FL FR FC LFE SL SR
-        {&surround51, 8, {0, 2, 1, 7, 6, 3}}, // FL FR FC LFE BL BR SL SR
+        {&surround51, 6, {0, 2, 1, 5, 4, 3}},  // FL FR FC LFE SL SR
+        {&surround51, 8, {0, 2, 1, 7, 6, 3}},  // FL FR FC LFE BL BR SL SR
         {&surround51, 5, {0, -1, 1, 4, 3, 2}}, // FL FR LFE BL BR
         {&surround51, 3, {0, -1, 1, -1, -1, 2}},
-        {&rears51, 6, {0, 2, 1, 5, 4, 3}},    // no sides: the rears take the pair
+        {&rears51, 6, {0, 2, 1, 5, 4, 3}}, // no sides: the rears take the pair
         {&surround71, 8, {0, 2, 1, 7, 5, 4, 6}},
         {&surround71, 6, {0, 2, 1, 5, -1, -1, 4}}, // one pair: the sides have it
         {&surround71, 7, {0, 2, 1, 6, -1, -1, 5}}, // FL FR FC LFE BC SL SR

@@ -41,7 +41,9 @@ protected:
 };
 
 // Sample i of the prepared file: exact in float and distinct.
-float Ramp(long long i) { return static_cast<float>(i) / 1048576.0f; }
+float Ramp(long long i) {
+    return static_cast<float>(i) / 1048576.0f;
+}
 
 TEST_F(SdlCapture, ABlockReaderOnTheDiskDriverGetsTheFilesSamples) {
     const int length = 96000;

@@ -32,10 +32,11 @@ TEST(TestSignalPlayer, PlaysFadedPinkNoiseOnTheLoudspeakersSlotOnly) {
     const auto output = dir / "output.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-    const std::vector<ReferenceChannel> surround51 = {FrontLeft, FrontCenter, FrontRight, SideRight, SideLeft, ScreenLFE};
-    const std::vector<ReferenceChannel> surround714 = {FrontLeft,    FrontCenter,   FrontRight,   SideRight,
-                                                       RearRight,    RearLeft,      SideLeft,     TopFrontLeft,
-                                                       TopFrontRight, TopRearRight, TopRearLeft,  ScreenLFE};
+    const std::vector<ReferenceChannel> surround51 = {FrontLeft, FrontCenter, FrontRight,
+                                                      SideRight, SideLeft,    ScreenLFE};
+    const std::vector<ReferenceChannel> surround714 = {FrontLeft,     FrontCenter,  FrontRight,  SideRight,
+                                                       RearRight,     RearLeft,     SideLeft,    TopFrontLeft,
+                                                       TopFrontRight, TopRearRight, TopRearLeft, ScreenLFE};
     std::vector<float> noise;
     int channels = 0;
     {
@@ -93,7 +94,8 @@ TEST(TestSignalPlayer, PlaysFadedPinkNoiseOnTheLoudspeakersSlotOnly) {
         ASSERT_EQ(slot[i], noise[i + 1]) << "sample " << i;
     }
     const std::span<const float> all(slot);
-    EXPECT_NEAR(RmsDb(all.subspan(static_cast<std::size_t>(fade), slot.size() - 2 * static_cast<std::size_t>(fade))), -20.0, 1.0);
+    EXPECT_NEAR(RmsDb(all.subspan(static_cast<std::size_t>(fade), slot.size() - 2 * static_cast<std::size_t>(fade))),
+                -20.0, 1.0);
     // The first and last tenth of the fades lie more than 20 dB under the signal.
     const std::size_t edge = static_cast<std::size_t>(fade / 10);
     EXPECT_LT(RmsDb(all.first(edge)), RmsDb(std::span<const float>(noise).subspan(1, edge)) - 20);

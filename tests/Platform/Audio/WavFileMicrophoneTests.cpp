@@ -18,7 +18,9 @@ using Platform::Audio::ManualAudioClock;
 using Platform::Audio::WavFileMicrophone;
 
 // Sample i of a test recording: exact in float, and distinct over the whole file.
-float Ramp(long long i) { return static_cast<float>(i) / 65536.0f; }
+float Ramp(long long i) {
+    return static_cast<float>(i) / 65536.0f;
+}
 
 class WavFile : public ::testing::Test {
 protected:

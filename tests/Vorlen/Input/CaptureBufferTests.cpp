@@ -30,9 +30,9 @@ TEST(CaptureBuffer, ReadsWrapRoundTheEndFromAnyStart) {
     };
     const Case cases[] = {
         {0, 4, {0, 1, 2, 3}},
-        {7, 5, {7, 8, 9, 0, 1}},       // across the end
-        {-3, 4, {7, 8, 9, 0}},         // a negative start counts from the end
-        {23, 3, {3, 4, 5}},            // past the end: modulo the length
+        {7, 5, {7, 8, 9, 0, 1}},                             // across the end
+        {-3, 4, {7, 8, 9, 0}},                               // a negative start counts from the end
+        {23, 3, {3, 4, 5}},                                  // past the end: modulo the length
         {8, 14, {8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}}, // longer than the ring
         {5, 0, {}},
     };

@@ -147,7 +147,7 @@ TEST_F(BlockReader, ElsewhereTheRateIsClampedIntoTheDevicesRange) {
         int rate;
     };
     const Case cases[] = {
-        {8000, 44100, 48000, 44100}, {0, 0, 48000, 48000}, {50000, 96000, 48000, 50000},
+        {8000, 44100, 48000, 44100},  {0, 0, 48000, 48000},       {50000, 96000, 48000, 50000},
         {8000, 192000, 48000, 48000}, {0, 96000, 192000, 192000}, // one limit of 0: any rate
     };
     for (const Case& c : cases) {
