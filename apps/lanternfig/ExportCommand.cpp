@@ -2,6 +2,7 @@
 // archive the results screen shares (or, for targets entered by hand, the text to type in).
 #include "CommandRegistry.h"
 #include "MeasurementInput.h"
+#include "TemporaryFolder.h"
 #include "Lanternfig/Consts/PlayerPrefConsts.h"
 #include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/Persistence/ShareHelper.h"
@@ -118,25 +119,6 @@ public:
 private:
     std::mutex mutex;
     std::ostream& err;
-};
-
-// A folder of its own under the system's temporary directory, removed with everything in it.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const std::string& prefix) {
-        std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data())) {
-            throw CommandFailure("cannot create a temporary folder in " + fs::temp_directory_path().string());
-        }
-        path = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    fs::path path;
 };
 
 bool HeadroomAuto(const CommandLine::Arguments& given) {

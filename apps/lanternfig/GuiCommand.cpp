@@ -3,22 +3,26 @@
 #include "lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Persistence/ErrorHandling.h"
-#include "Lanternfig/Language/Locale.h"
+#include "Lanternfig/UI/BlockReaderInput.h"
 #include "Lanternfig/UI/Scene.h"
-#include "Lanternfig/UserHandling.h"
+#include "Platform/Audio/MicrophoneRouter.h"
+#include "Platform/Audio/SdlMicrophone.h"
+#include "Platform/Audio/SimulatedRoomMicrophone.h"
+#include "Platform/Audio/WavFileMicrophone.h"
 #include "Platform/Desktop/DesktopBackends.h"
 #include "Platform/FilePreferenceStore.h"
 #include "Platform/Runtime.h"
 #include "Platform/Sdl/FontLibrary.h"
 #include "Platform/Sdl/WindowBackend.h"
 #include "Platform/Services.h"
-#include "lanternfig-service/LocalService.h"
+#include "Platform/SimulatedCapture.h"
+#include "Platform/UI/Behaviour.h"
+#include "Platform/UI/Canvas.h"
+#include "Vorlen/Input/MultiplatformMicrophone.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
-#include <random>
 
 namespace Lanternfig::App {
 
@@ -34,38 +38,28 @@ ArgumentParser Parser() {
     parser.Description(
         "Opens the window with the welcome screen. Settings, measurements and exports are kept in the data\n"
         "folder ($XDG_DATA_HOME/lanternfig, or LANTERNFIG_DATA_DIR). The room curves are computed by the\n"
-        "account service running inside the application, on this computer only. Needs a display (X11 or\n"
-        "Wayland); files are chosen through the desktop's file dialog (the XDG desktop portal).");
+        "account service: by default the one the application runs itself, for accounts on this computer\n"
+        "(--service names another). Needs a display (X11 or Wayland); files are chosen through the\n"
+        "desktop's file dialog (the XDG desktop portal) or the application's own file browser.");
     parser.Option("size", "WxH", "The window's size in points (default: a portrait window that fits the screen).");
+    parser.Option("service", "URL",
+                  "The account service's base address (https; http only on this machine). Default: the \"service\"\n"
+                  "preference, else the service the application runs itself, for accounts on this computer.");
+    parser.Option("recording", "FILE.wav",
+                  "A recording offered as a microphone, besides this computer's and the simulated room.");
     return parser;
 }
 
-// A folder of its own under the system's temporary directory, removed with everything in it.
-struct ServiceFolder {
-    ServiceFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lanternfig-gui-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw CommandFailure("cannot create a temporary folder in " + std::filesystem::temp_directory_path().string());
-        }
-        path = pattern;
-    }
-    ~ServiceFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ServiceFolder(const ServiceFolder&) = delete;
-    ServiceFolder& operator=(const ServiceFolder&) = delete;
-    std::filesystem::path path;
-};
+// The desktop's services that answer on the frame loop (the share panel's opener).
+class DesktopPoller : public Platform::UI::Behaviour {
+public:
+    DesktopPoller(Platform::UI::Node& node, const Platform::Desktop::DesktopBackends& desktop)
+        : Behaviour(node), desktop(desktop) {}
+    void Update() override { desktop.Poll(); }
 
-std::string RandomPassword() {
-    std::random_device source;
-    std::string password;
-    for (int i = 0; i < 32; ++i) {
-        password += "0123456789abcdef"[source() % 16];
-    }
-    return password;
-}
+private:
+    const Platform::Desktop::DesktopBackends& desktop;
+};
 
 int Run(const std::vector<std::string>& arguments, Console& console) {
     ArgumentParser parser = Parser();
@@ -102,32 +96,44 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     } catch (const Platform::Sdl::BackendUnavailable& e) {
         throw CommandFailure(std::string("cannot open the window: ") + e.what());
     }
-    // The service that computes the room curves, inside the application for this run, with an
-    // account of this run (the local service makes it at the first sign-in); its database lives
-    // in a folder of its own that goes with the run.
-    ServiceFolder folder;
-    std::unique_ptr<Service::LocalService> service;
-    try {
-        service = std::make_unique<Service::LocalService>(folder.path);
-    } catch (const std::exception& e) {
-        throw CommandFailure(std::string("cannot start the room-curve service: ") + e.what());
-    }
-    UserHandling::SetUserHandlingPath(service->BaseAddress());
-    UserHandling::WaitForFallbackProbe();
-    UI::ServiceAccount account{"local@localhost", RandomPassword()};
-    if (UserHandlingResult signIn = UserHandling::CheckCredentials(account.name, account.password);
-        signIn != UserHandlingResult::Ok) {
-        throw CommandFailure("the room-curve service refused its own account: " + Language::Locale::GetEndpointError(signIn));
-    }
-    UI::SceneSettings settings;
-    settings.localAccount = account;
-
-    // Once there is a window: the desktop's keyring, file dialog and share panel. The in-app file
-    // browser joins as the dialog's fallback once its screen exists (desktop.fileDialog->SetFallback).
+    // The desktop's keyring, file chooser and file manager; the in-app browser where no file chooser
+    // portal answers.
     Platform::Desktop::DesktopBackends desktop = Platform::Desktop::DesktopBackends::Open();
     desktop.Install();
-    UI::Scene scene(runtime, settings);
-    window->Run();
+
+    // The microphones: this computer's, the simulated room, and recordings.
+    auto simulated = std::make_shared<Platform::Audio::SimulatedRoomMicrophone>();
+    auto devices =
+        std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
+    devices->Add(simulated);
+    auto addRecording = [devices](const std::filesystem::path& file) {
+        auto recording = std::make_shared<Platform::Audio::WavFileMicrophone>(file);
+        devices->Add(recording);
+        return recording->DeviceName();
+    };
+    if (std::optional<std::string> recording = given.Value("recording")) {
+        try {
+            addRecording(*recording);
+        } catch (const std::exception& e) {
+            throw CommandFailure(e.what());
+        }
+    }
+    Vorlen::Input::MultiplatformMicrophone::SetPlatform(devices);
+    Platform::SimulatedCapture::SetCurrent(simulated);
+
+    UI::SceneSettings settings;
+    settings.serviceBaseAddress = given.Value("service").value_or("");
+    settings.microphoneInput = std::make_shared<UI::BlockReaderInput>(addRecording);
+    {
+        UI::Scene scene(runtime, settings);
+        desktop.fileDialog->SetFallback(scene.FileBrowser());
+        Platform::UI::Node& poller = runtime.Canvas().Add<Platform::UI::Node>("Desktop");
+        poller.AddComponent<DesktopPoller>(desktop);
+        window->Run();
+        desktop.fileDialog->SetFallback(nullptr);
+    }
+    Platform::SimulatedCapture::SetCurrent(nullptr);
+    Vorlen::Input::MultiplatformMicrophone::SetPlatform(nullptr);
     return 0;
 }
 

@@ -2,7 +2,9 @@
 // when first entered (with demonstration data where it needs some). For the documentation and for
 // checking layouts at several window sizes; needs no display.
 #include "CommandRegistry.h"
+#include "TemporaryFolder.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
+#include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/UI/Scene.h"
 #include "Lanternfig/UI/Slide.h"
 #include "Platform/Headless/HeadlessBackend.h"
@@ -30,8 +32,9 @@ ArgumentParser Parser() {
     parser.Description(
         "Draws SCREEN (the screen's class name, such as WelcomeScreen or SettingsScreen) without a window, as\n"
         "it looks when it is first entered, at the window size given. Settings are the defaults: the picture\n"
-        "does not depend on this computer's preferences. SharePanel draws the desktop's share panel over the\n"
-        "results. A name that is not a screen lists the screens.");
+        "does not depend on this computer's preferences or data (LANTERNFIG_DATA_DIR names a data folder to\n"
+        "show). SharePanel draws the desktop's share panel over the results. A name that is not a screen\n"
+        "lists the screens.");
     parser.Positional("SCREEN", "The screen's class name.");
     parser.Option("output", "FILE.png", "The picture to write.", true, 'o');
     parser.Option("size", "WxH", "Window size in pixels (default 540x960).");
@@ -67,6 +70,13 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     std::filesystem::path output = given.Get("output");
 
     Platform::Services::SetPreferences(std::make_shared<Platform::MemoryPreferenceStore>());
+    // Nor on the files in this computer's data folder (a stored calibration, say), unless the
+    // folder is named on purpose.
+    std::unique_ptr<TemporaryFolder> data;
+    if (const char* named = std::getenv("LANTERNFIG_DATA_DIR"); !named || !*named) {
+        data = std::make_unique<TemporaryFolder>("lanternfig-screenshot");
+        Persistence::DataDirectory::SetOverride(data->path);
+    }
     std::unique_ptr<Platform::Headless::HeadlessBackend> app;
     Platform::Headless::HeadlessBackend::Options options;
     options.width = width;

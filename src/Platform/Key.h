@@ -3,8 +3,24 @@
 // the selected input field.
 namespace Platform {
 
-enum class Key { Escape, Tab, Return, KeypadEnter, Backspace, Delete, Left, Right, Home, End };
+// Up, Down, PageUp and PageDown move through lists (the in-app file browser).
+enum class Key {
+    Escape,
+    Tab,
+    Return,
+    KeypadEnter,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Home,
+    End,
+    Up,
+    Down,
+    PageUp,
+    PageDown
+};
 
-inline constexpr int KeyCount = 10;
+inline constexpr int KeyCount = 14;
 
 } // namespace Platform

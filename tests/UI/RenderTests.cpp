@@ -86,7 +86,8 @@ TEST_P(WelcomePixels, ButtonTextIsDrawnInsideTheButtonOnTheBackground) {
     int left = Count(shot, {inner.left, inner.top, text.left - 2, inner.bottom}, letter);
     int right = Count(shot, {text.right + 2, inner.top, inner.right, inner.bottom}, letter);
     EXPECT_EQ(left + right, 0) << "the label is centred in its line";
-    int above = Count(shot, {button.left, button.top - 40, button.right, button.top - 4}, letter);
+    // Just above the button, in the gap before the row of buttons above it.
+    int above = Count(shot, {button.left, button.top - 10, button.right, button.top - 2}, letter);
     EXPECT_EQ(above, 0);
 
     // The title is drawn in the text colour; the plot in the curve colours.

@@ -101,16 +101,20 @@ TEST_F(SceneTest, LeavingTheSettingsWithoutSavingDiscardsTheChange) {
 TEST_F(SceneTest, TheWelcomeScreenShowsOnlyChoicesWhoseScreensExist) {
     app->Step();
     WelcomeScreen& welcome = *scene->welcomeScreen;
-    // The sign-in, layout, microphone, analyser, load and account screens come with later work.
-    for (const char* hidden : {"NewMeasurement", "LoadMeasurement", "Analyzer", "MicrophoneCheck", "Account"}) {
+    // The analyser comes with later work.
+    for (const char* hidden : {"Analyzer"}) {
         EXPECT_FALSE(app->IsShown(std::string("WelcomeScreen//") + hidden)) << hidden;
     }
-    EXPECT_TRUE(app->IsShown("WelcomeScreen//Settings"));
+    for (const char* shown : {"NewMeasurement", "LoadMeasurement", "MicrophoneCheck", "Account", "Settings"}) {
+        EXPECT_TRUE(app->IsShown(std::string("WelcomeScreen//") + shown)) << shown;
+    }
     EXPECT_EQ(welcome.version->text, std::string("v") + LANTERNFIG_VERSION);
     EXPECT_EQ(app->GetRuntime().TargetFrameRate(), 144);
-    // Without a sign-in screen nothing gets past the gate.
+    // Signed out, a new measurement starts at the sign-in gate.
     welcome.OnNext();
-    EXPECT_EQ(Current(), &welcome);
+    EXPECT_EQ(Current(), scene->Screen("LoginScreen"));
+    scene->GetSlideshow().NextSlide(&welcome, true);
+    app->RunFor(1.0);
     app->Click("WelcomeScreen//Quit");
     app->Step();
     EXPECT_TRUE(app->GetRuntime().QuitRequested());

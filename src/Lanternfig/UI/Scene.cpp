@@ -1,8 +1,22 @@
 #include "Lanternfig/UI/Scene.h"
 
 #include "Lanternfig/Tracer.h"
+#include "Lanternfig/UI/AccountService.h"
+#include "Lanternfig/UI/ChangePasswordScreen.h"
+#include "Lanternfig/UI/CustomLayoutScreen.h"
 #include "Lanternfig/UI/ErrorDialog.h"
 #include "Lanternfig/UI/GenericExportScreen.h"
+#include "Lanternfig/UI/Helpers/FileDialogPoller.h"
+#include "Lanternfig/UI/IMicrophoneInput.h"
+#include "Lanternfig/UI/LoginScreen.h"
+#include "Lanternfig/UI/MassivelyMultichannelScreen.h"
+#include "Lanternfig/UI/SelectLayoutScreen.h"
+#include "Lanternfig/UI/SelectMicrophoneScreen.h"
+#include "Lanternfig/UI/Subscreens/FileBrowserDialog.h"
+#include "Lanternfig/UI/Subscreens/FileBrowserScreen.h"
+#include "Lanternfig/UI/UmikCalibrationScreen.h"
+#include "Lanternfig/UI/UserHandlingScreen.h"
+#include "Lanternfig/UMIK.h"
 #include "Lanternfig/UI/GettingStartedScreen.h"
 #include "Lanternfig/UI/Helpers/ServicePoller.h"
 #include "Lanternfig/UI/LoadMeasurementScreen.h"
@@ -10,6 +24,7 @@
 #include "Lanternfig/UI/SaveMeasurementScreen.h"
 #include "Lanternfig/UI/SharePanel.h"
 #include "Lanternfig/UI/Helpers/HiddenAction.h"
+#include "Platform/UI/InputField.h"
 #include "Lanternfig/UI/Helpers/PortraitHack.h"
 #include "Lanternfig/UI/Helpers/VariationPoints.h"
 #include "Lanternfig/UI/LicenseTexts.h"
@@ -61,6 +76,16 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     if (settings.targetFrameRate != Helpers::PortraitHack::targetFrameRate) {
         runtime.SetTargetFrameRate(settings.targetFrameRate);
     }
+    // Picked files reach the screens from the dialog's Poll.
+    sceneNode.AddComponent<Helpers::FileDialogPoller>();
+
+    // The account service: the scene's address, else the preference's, else the embedded one.
+    std::string serviceAddress = settings.serviceBaseAddress;
+    if (serviceAddress.empty()) {
+        serviceAddress = Platform::Services::Preferences()->GetString(AccountService::preferenceKey, "");
+    }
+    accountService = std::make_unique<AccountService>(serviceAddress);
+    UMIK::SetDownloadHost(settings.calibrationDownloadHost);
 
     // Every screen, in the order of the flow.
     welcomeScreen = &AddScreen<WelcomeScreen>("WelcomeScreen");
@@ -73,6 +98,15 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     saveMeasurementScreen = &AddScreen<SaveMeasurementScreen>("SaveMeasurementScreen");
     loadMeasurementScreen = &AddScreen<LoadMeasurementScreen>("LoadMeasurementScreen");
     howToScreen = &AddScreen<GettingStartedScreen>("HowToScreen");
+    loginScreen = &AddScreen<LoginScreen>("LoginScreen");
+    userHandlingScreen = &AddScreen<UserHandlingScreen>("UserHandlingScreen");
+    changePasswordScreen = &AddScreen<ChangePasswordScreen>("ChangePasswordScreen");
+    selectLayoutScreen = &AddScreen<SelectLayoutScreen>("SelectLayoutScreen");
+    customLayoutScreen = &AddScreen<CustomLayoutScreen>("CustomLayoutScreen");
+    massivelyMultichannelScreen = &AddScreen<MassivelyMultichannelScreen>("MassivelyMultichannelScreen");
+    selectMicrophoneScreen = &AddScreen<SelectMicrophoneScreen>("SelectMicrophoneScreen");
+    umikCalibrationScreen = &AddScreen<UmikCalibrationScreen>("UmikCalibrationScreen");
+    fileBrowserScreen = &AddScreen<Subscreens::FileBrowserScreen>("FileBrowserScreen");
 
     // Above the screens: the share panel, the progress panel, then the message dialog.
     sharePanel = &SharePanel::Create(canvas);
@@ -96,6 +130,10 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
 }
 
 Scene::~Scene() {
+    // A request still running uses the account service, which goes with the scene.
+    if (progress && progress->Task()) {
+        progress->Task()->Wait();
+    }
     // The scene's nodes go with it, at once: their handlers refer to the scene.
     for (Node* node : owned) {
         node->Destroy();
@@ -133,10 +171,16 @@ void Scene::Wire() {
     welcome.settings->onClick.Add([this] { slideshow->NextSlide(settingsScreen); });
     welcome.quit->onClick.Add([this] { slideshow->OnClose(); });
 
-    // Without a sign-in screen, the account of the service inside the application opens the gate.
-    if (!welcome.loginScreen && !welcome.login && settings.localAccount) {
+    // The sign-in gate and the microphone check. An account named in the scene settings (a
+    // scripted session, the tests) is signed in already: its gate opens directly.
+    if (settings.localAccount) {
         welcome.login = [this](Slide*, Slide* next) { slideshow->NextSlide(next); };
+    } else {
+        welcome.login = [this](Slide* previous, Slide* next) { loginScreen->Login(previous, next); };
     }
+    welcome.setMicCheckOnly = [this](bool micCheckOnly) { selectMicrophoneScreen->micCheckOnly = micCheckOnly; };
+    WireAccountsAndLayouts();
+
     // No dead buttons: a choice shows only when the screens it leads through exist.
     bool gate = (welcome.loginScreen || settings.localAccount) && welcome.login;
     welcome.newMeasurement->SetActive(gate && welcome.gettingStartedScreen);
@@ -180,8 +224,18 @@ void Scene::WireResults() {
     // The measurement screen holds the measurement once it exists; until then the results come
     // from a loaded file.
     if (!measurement) {
+        // The account the room curves are computed with: the one the scene names, else the one
+        // signed in on the sign-in screen (the gate before the load screen).
         loadedMeasurement = std::make_unique<LoadedMeasurement>(
-            *progress, *resultsScreen, [this]() { return settings.localAccount; });
+            *progress, *resultsScreen, [this]() -> std::optional<ServiceAccount> {
+                if (settings.localAccount) {
+                    return settings.localAccount;
+                }
+                if (loginScreen && loginScreen->loggedIn) {
+                    return ServiceAccount{loginScreen->username->Text(), loginScreen->password->Text()};
+                }
+                return std::nullopt;
+            });
         measurement = loadedMeasurement.get();
     }
 
@@ -215,6 +269,50 @@ void Scene::WireResults() {
     if (auto* title = howToScreen->GetNode().FindAs<TextLabel>("Column/Header/Title")) {
         title->text = "How To";
     }
+}
+
+void Scene::WireAccountsAndLayouts() {
+    LoginScreen& login = *loginScreen;
+    login.licenses = licensesScreen;
+    login.timeoutSeconds = settings.loginTimeoutSeconds;
+    login.service = accountService.get();
+    login.progressor = progress;
+    login.Connect();
+
+    userHandlingScreen->previousScreen = welcomeScreen;
+    userHandlingScreen->loginScreen = loginScreen;
+    userHandlingScreen->changePasswordScreen = changePasswordScreen;
+    userHandlingScreen->licensesScreen = licensesScreen;
+    changePasswordScreen->previousScreen = userHandlingScreen;
+    changePasswordScreen->loginScreen = loginScreen;
+    changePasswordScreen->progressor = progress;
+
+    // The layouts: after the getting-started page, on to the microphone.
+    selectLayoutScreen->previousScreen = gettingStartedScreen;
+    selectLayoutScreen->customLayoutScreen = customLayoutScreen;
+    selectLayoutScreen->massivelyMultichannelScreen = massivelyMultichannelScreen;
+    selectLayoutScreen->loginScreen = loginScreen;
+    selectLayoutScreen->selectMicrophoneScreen = selectMicrophoneScreen;
+    customLayoutScreen->previousScreen = selectLayoutScreen;
+    customLayoutScreen->loginScreen = loginScreen;
+    customLayoutScreen->selectMicrophoneScreen = selectMicrophoneScreen;
+    massivelyMultichannelScreen->previousScreen = selectLayoutScreen;
+    massivelyMultichannelScreen->nextScreen = selectMicrophoneScreen;
+
+    // The microphone: the check from the welcome screen goes back there.
+    SelectMicrophoneScreen& microphone = *selectMicrophoneScreen;
+    microphone.previousScreen = welcomeScreen;
+    microphone.usesMicrophone = true;
+    microphone.umikCalibrationScreen = umikCalibrationScreen;
+    microphone.selectLayoutScreen = selectLayoutScreen;
+    microphone.measurementScreen = Screen("MeasurementScreen");
+    microphone.reader = settings.microphoneInput.get();
+    umikCalibrationScreen->previousScreen = selectMicrophoneScreen;
+    umikCalibrationScreen->progressor = progress;
+}
+
+std::shared_ptr<Platform::IFileDialog> Scene::FileBrowser() const {
+    return fileBrowserScreen->Dialog();
 }
 
 Slide* Scene::Screen(std::string_view className) const {

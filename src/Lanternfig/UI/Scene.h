@@ -8,6 +8,7 @@
 // "lanternfig screenshot <ClassName>" reaches it. A button whose screen does not exist yet is not
 // shown.
 #include "Lanternfig/UI/LoadedMeasurement.h"
+#include "Lanternfig/UMIK.h"
 #include "Platform/UI/Theme.h"
 
 #include <map>
@@ -18,6 +19,7 @@
 #include <vector>
 
 namespace Platform {
+class IFileDialog;
 class Runtime;
 }
 namespace Platform::UI {
@@ -30,10 +32,20 @@ class Tracer;
 
 namespace Lanternfig::UI {
 
+class AccountService;
+class ChangePasswordScreen;
+class CustomLayoutScreen;
 class ErrorDialog;
 class GenericExportScreen;
 class GettingStartedScreen;
 class LoadMeasurementScreen;
+class IMicrophoneInput;
+class LoginScreen;
+class MassivelyMultichannelScreen;
+class SelectLayoutScreen;
+class SelectMicrophoneScreen;
+class UmikCalibrationScreen;
+class UserHandlingScreen;
 class LongTextScreen;
 class MeasurementHolder;
 class ProgressPanel;
@@ -48,11 +60,18 @@ class WelcomeScreen;
 namespace Helpers {
 enum class MainVersion;
 }
+namespace Subscreens {
+class FileBrowserScreen;
+}
 
 struct SceneSettings {
-    // The account service's base address; empty: the service that the application runs inside
-    // itself.
+    // The account service's base address; empty: the preference "service", and when that is empty
+    // too, the service that the application runs inside itself (see AccountService).
     std::string serviceBaseAddress;
+    // Where microphone calibrations are downloaded by serial number (scheme and host).
+    std::string calibrationDownloadHost = UMIK::DefaultDownloadHost;
+    // The capture layer's device list and reader for the microphone screen; null: none.
+    std::shared_ptr<IMicrophoneInput> microphoneInput;
     // Time-out of the sign-in and account requests, seconds.
     int loginTimeoutSeconds = 20;
     // The canvas scaler's reference resolution: a portrait phone.
@@ -105,6 +124,21 @@ public:
     // The measurement the results, save and load screens work on (the measurement screen's, once
     // it exists).
     MeasurementHolder* measurement = nullptr;
+    LoginScreen* loginScreen = nullptr;
+    UserHandlingScreen* userHandlingScreen = nullptr;
+    ChangePasswordScreen* changePasswordScreen = nullptr;
+    SelectLayoutScreen* selectLayoutScreen = nullptr;
+    CustomLayoutScreen* customLayoutScreen = nullptr;
+    MassivelyMultichannelScreen* massivelyMultichannelScreen = nullptr;
+    SelectMicrophoneScreen* selectMicrophoneScreen = nullptr;
+    UmikCalibrationScreen* umikCalibrationScreen = nullptr;
+    Subscreens::FileBrowserScreen* fileBrowserScreen = nullptr;
+
+    // Where the account requests go.
+    AccountService& GetAccountService() const { return *accountService; }
+    // The in-app file browser as a platform file dialog: the fallback behind the desktop's
+    // chooser, or the dialog itself where there is none.
+    std::shared_ptr<Platform::IFileDialog> FileBrowser() const;
 
     // A screen by its class name (the first registered under it), or null.
     Slide* Screen(std::string_view className) const;
@@ -128,6 +162,7 @@ private:
     T& AddScreen(const std::string& className, Args&&... args);
     void Wire();
     void WireResults();
+    void WireAccountsAndLayouts();
 
     Platform::Runtime& runtime;
     SceneSettings settings;
@@ -139,6 +174,7 @@ private:
     std::vector<Platform::UI::Node*> owned;
     std::unique_ptr<Lanternfig::Tracer> tracer;
     std::unique_ptr<LoadedMeasurement> loadedMeasurement;
+    std::unique_ptr<AccountService> accountService;
 };
 
 } // namespace Lanternfig::UI

@@ -236,6 +236,42 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    Descriptor file(path, O_RDONLY | O_NONBLOCK, "read");
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) {
+        throw IOError(Describe("read", path, errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw IOError("Could not read \"" + path.string() + "\": not a regular file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        throw IOError("Could not read \"" + path.string() + "\": larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    std::string result;
+    result.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw IOError(Describe("read", path, errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        // A file that grows while it is read is held to the same limit.
+        if (result.size() + static_cast<std::size_t>(got) > maxBytes) {
+            throw IOError("Could not read \"" + path.string() + "\": larger than " + std::to_string(maxBytes) +
+                          " bytes");
+        }
+        result.append(chunk, static_cast<std::size_t>(got));
+    }
+    return result;
+}
+
 std::vector<std::string> ReadAllLines(const std::filesystem::path& path) {
     return SplitLines(ReadAllText(path));
 }

@@ -22,6 +22,10 @@ std::vector<std::uint8_t> ReadAllBytes(const std::filesystem::path& path);
 // Lines split at "\r\n", "\n" or "\r"; a final line end does not start another (empty) line.
 std::vector<std::string> ReadAllLines(const std::filesystem::path& path);
 std::vector<std::string> SplitLines(std::string_view text);
+// The whole of a file a user picked, read without waiting on anything: only a regular file (a
+// folder, FIFO, socket or device raises IOError, and opening never blocks on a FIFO without a
+// writer), and at most `maxBytes` (a longer file raises IOError before anything is read).
+std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
 void WriteAllText(const std::filesystem::path& path, std::string_view text);
 void WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
