@@ -30,6 +30,16 @@ SettingsScreen::SettingsScreen(Node& node) : Slide(node) {
                    "microphone and the room is quiet.",
                    TextStyle::Muted);
 
+    Panel& exportCard = Widgets::Card(*page.body, "Export");
+    Widgets::Label(exportCard, "Heading", "Export", TextStyle::Heading);
+    writeHeadroom = &Widgets::Toggle(exportCard, "WriteHeadroom", "Write the headroom into the files");
+    writeHeadroom->color = Widgets::ThemeOf(node).surfaceRaised;
+    Widgets::Label(exportCard, "HeadroomHint",
+                   "A correction that boosts can clip. With this on, every channel's level is lowered by the "
+                   "largest boost in the formats that have a place for a level (Equalizer APO, CamillaDSP, "
+                   "convolution files). Off, the files are as their formats specify.",
+                   TextStyle::Muted);
+
     Panel& about = Widgets::Card(*page.body, "About");
     Widgets::Label(about, "Heading", "About", TextStyle::Heading);
     TextLabel& version = Widgets::Label(about, "Version", "", TextStyle::Muted);
@@ -45,6 +55,8 @@ void SettingsScreen::OnSlideIn() {
     auto prefs = Platform::Services::Preferences();
     measurementDelay->SetIsOnWithoutNotify(
         prefs->GetInt(PlayerPrefConsts::measurementDelayName, PlayerPrefConsts::measurementDelayDefault) != 0);
+    writeHeadroom->SetIsOnWithoutNotify(
+        prefs->GetInt(PlayerPrefConsts::writeHeadroomName, PlayerPrefConsts::writeHeadroomDefault) != 0);
 }
 
 void SettingsScreen::OnSlideOut() {
@@ -55,6 +67,7 @@ void SettingsScreen::OnSave() {
     LANTERNFIG_TRACE();
     auto prefs = Platform::Services::Preferences();
     prefs->SetInt(PlayerPrefConsts::measurementDelayName, measurementDelay->IsOn() ? 1 : 0);
+    prefs->SetInt(PlayerPrefConsts::writeHeadroomName, writeHeadroom->IsOn() ? 1 : 0);
     Slideshow* slideshow = Slideshow::Instance();
     try {
         prefs->Save();
