@@ -291,6 +291,24 @@ void ResultsScreen::OnSlideIn() {
     // Shown only when it leads somewhere.
     rtaButton->SetActive(rtaScreen && openRta);
     howToButton->SetActive(howToScreen != nullptr);
+    if (demonstrating && !shownHeadroom) {
+        DemonstrateHeadroom();
+    }
+}
+
+void ResultsScreen::DemonstrateHeadroom() {
+    // Equalizer APO: a format with a place for the level, so the advice names the setting.
+    const auto& targets = devices->Targets();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (targets[i].first == "Equalizer APO") {
+            formats->SetValueWithoutNotify(static_cast<int>(i));
+            ShowTargetHint();
+        }
+    }
+    const TargetDevice target = SelectedDevice();
+    exporter->SetWriteHeadroom(false);
+    exporter->Prepare(target, mode->mode, defaultAllowedPeak, nullptr, Language::Locale::Active());
+    ShowHeadroom(exporter->LastHeadroom(), target, mode->mode);
 }
 
 void ResultsScreen::OnSlideOut() {
@@ -545,6 +563,7 @@ void ResultsScreen::OnSaveCurveImage() {
 }
 
 void ResultsScreen::PrepareDemonstration() {
+    demonstrating = true;
     if (!measurementScreen) {
         demonstration = std::make_unique<DemonstrationMeasurement>();
         measurementScreen = demonstration.get();

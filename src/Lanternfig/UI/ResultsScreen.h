@@ -18,8 +18,8 @@
 //
 // Node paths: "ResultsScreen//Graph" (the picture that is shared), "//Plot", "//FilteringMode/..."
 // (see FilteringModeSelector), "//Formats" (the drop-down), "//Export", "//ShareGraph", "//RTA",
-// "//HowTo", "//Save" (save or delete), "//SavedAs", "//Back"; the headroom: "//ExportCard/Headroom"
-// (the part), "//Headroom/Needed", "//Headroom/Channels", "//Headroom/Advice".
+// "//HowTo", "//Save" (save or delete), "//SavedAs", "//Back"; the headroom: "//Headroom" (the part in
+// the export card), "//Headroom/Needed", "//Headroom/Channels", "//Headroom/Advice".
 #include "Lanternfig/Process/FilterSetHandling.h"
 #include "Lanternfig/Process/SortedTargetDeviceList.h"
 #include "Lanternfig/UI/Slide.h"
@@ -156,6 +156,9 @@ private:
     std::unique_ptr<PanelProgress> sink;
     // Demonstration data of a screenshot (used when the scene gives no measurement).
     std::unique_ptr<MeasurementHolder> demonstration;
+    // A screenshot shows the headroom of a real export of the demonstration data.
+    bool demonstrating = false;
+    void DemonstrateHeadroom();
 };
 
 } // namespace Lanternfig::UI

@@ -17,7 +17,7 @@ using Helpers::TextStyle;
 using Helpers::Widgets;
 
 SettingsScreen::SettingsScreen(Node& node) : Slide(node) {
-    Helpers::ScreenLayout page = Helpers::ScreenLayout::Build(node, "Settings", false);
+    Helpers::ScreenLayout page = Helpers::ScreenLayout::Build(node, "Settings", true);
     back = page.back;
     back->onClick.Add([this] { OnBack(); });
 
@@ -35,9 +35,8 @@ SettingsScreen::SettingsScreen(Node& node) : Slide(node) {
     writeHeadroom = &Widgets::Toggle(exportCard, "WriteHeadroom", "Write the headroom into the files");
     writeHeadroom->color = Widgets::ThemeOf(node).surfaceRaised;
     Widgets::Label(exportCard, "HeadroomHint",
-                   "A correction that boosts can clip. With this on, every channel's level is lowered by the "
-                   "largest boost in the formats that have a place for a level (Equalizer APO, CamillaDSP, "
-                   "convolution files). Off, the files are as their formats specify.",
+                   "Lowers every channel by the correction's largest boost where the format has a place "
+                   "for a level (Equalizer APO, CamillaDSP, convolution files), so nothing clips.",
                    TextStyle::Muted);
 
     Panel& about = Widgets::Card(*page.body, "About");

@@ -6,6 +6,10 @@ namespace Lanternfig::UI::Helpers {
 
 using Vorlen::Format::FilterSet::HeadroomReport;
 
+namespace {
+constexpr const char* noBreakSpace = "\u00a0";
+}
+
 std::string HeadroomText::Decibels(double value) {
     return Vorlen::Utilities::NumberText::Format(value, "0.0") + " dB";
 }
@@ -20,8 +24,13 @@ std::string HeadroomText::Channels(const HeadroomReport& report) {
         if (!text.empty()) {
             text += ", ";
         }
-        text += report.channels[i].label + " " +
-                (report.channels[i].peakGain ? Decibels(report.Needed(i)) : std::string("no correction"));
+        // Lines break between channels only: no-break spaces inside a channel's entry.
+        std::string entry = report.channels[i].label + " " +
+                            (report.channels[i].peakGain ? Decibels(report.Needed(i)) : std::string("no correction"));
+        for (std::size_t at = entry.find(' '); at != std::string::npos; at = entry.find(' ', at)) {
+            entry.replace(at, 1, noBreakSpace);
+        }
+        text += entry;
     }
     return text;
 }
