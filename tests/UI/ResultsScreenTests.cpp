@@ -12,6 +12,8 @@
 #include "Lanternfig/UI/LongTextScreen.h"
 #include "Lanternfig/UI/MeasurementHolder.h"
 #include "Lanternfig/UI/SaveMeasurementScreen.h"
+#include "Lanternfig/UI/SettingsScreen.h"
+#include "Lanternfig/UI/WelcomeScreen.h"
 #include "Lanternfig/UI/Subscreens/FilteringModeSelector.h"
 #include "Platform/RecordingShareService.h"
 #include "Platform/ScriptedFileDialog.h"
@@ -29,6 +31,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -284,10 +287,13 @@ TEST_F(ResultsFlow, ATargetTypedInByHandShowsItsTextOnThePage) {
     EXPECT_NE(text.find("Front Left"), std::string::npos) << text;
     EXPECT_FALSE(shared->Last()) << "nothing to share";
     EXPECT_EQ(FileNamesIn(Data()), std::vector<std::string>{}) << "no archive";
-    // Back leads to the results.
+    // Back leads to the results, which say the headroom the typed-in filters need.
     app->Click("SingleFileResult//Back");
     UITest::Settle(*app);
     EXPECT_EQ(Current(), scene->resultsScreen);
+    EXPECT_TRUE(app->IsShown("ResultsScreen//Headroom"));
+    EXPECT_EQ(Results().headroomAdvice->text.rfind("This format has no place for a level: lower every channel by ", 0), 0u)
+        << Results().headroomAdvice->text;
 }
 
 TEST_F(ResultsFlow, TheGraphIsSharedAsMyRoomCurvePngWithThePixelsOfThePlot) {
@@ -500,3 +506,121 @@ TEST_F(ResultsFlow, AnUnwritableDataDirectoryGivesAMessageAndLosesNoEarlierFile)
 }
 
 } // namespace
+
+namespace {
+
+// The first number in `text` after `prefix`, as the screen shows it ("... 5.3 dB").
+double NumberAfter(const std::string& text, const std::string& prefix) {
+    std::size_t at = text.find(prefix);
+    if (at == std::string::npos) {
+        throw std::invalid_argument("\"" + prefix + "\" is not in \"" + text + "\"");
+    }
+    return std::stod(text.substr(at + prefix.size()));
+}
+
+// The levels of the channel line ("L 5.3 dB, R 4.1 dB", no-break spaces inside an entry) by
+// channel label.
+std::map<std::string, double> ChannelLevels(const std::string& text) {
+    const std::string noBreak = "\u00a0";
+    std::map<std::string, double> levels;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(", ", start);
+        std::string entry = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::size_t split = entry.find(noBreak);
+        if (split == std::string::npos) {
+            throw std::invalid_argument("no level in \"" + entry + "\"");
+        }
+        levels[entry.substr(0, split)] = std::stod(entry.substr(split + noBreak.size()));
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return levels;
+}
+
+// Every "Preamp: X dB" line of a text file.
+std::vector<double> Preamps(const std::string& text) {
+    std::vector<double> levels;
+    for (std::size_t at = text.find("Preamp: "); at != std::string::npos; at = text.find("Preamp: ", at + 1)) {
+        levels.push_back(std::stod(text.substr(at + 8)));
+    }
+    return levels;
+}
+
+} // namespace
+
+// The headroom of an export shows under the export choice: the level for all channels (the
+// largest of the channels' own), what to do on the device, and only while the target and mode it
+// belongs to are chosen. The setting writes it into the files where the format has a place.
+TEST_F(ResultsFlow, TheHeadroomOfAnExportIsShownAndTheSettingWritesItIntoTheFiles) {
+    const std::string headroomPath = "ResultsScreen//Headroom";
+    ShowUnsaved("Stereo");
+    EXPECT_FALSE(app->IsShown(headroomPath)) << "nothing exported yet";
+    Choose("Equalizer APO");
+    Export();
+    ASSERT_TRUE(app->IsShown(headroomPath));
+    ASSERT_TRUE(Results().ShownHeadroom());
+    const double needed = NumberAfter(Results().headroomNeeded->text, "Headroom needed: ");
+    EXPECT_GT(needed, 0) << "the simulated room's corrections boost";
+    std::map<std::string, double> levels = ChannelLevels(Results().headroomChannels->text);
+    ASSERT_EQ(levels.size(), 2u) << Results().headroomChannels->text;
+    EXPECT_TRUE(levels.contains("L") && levels.contains("R")) << Results().headroomChannels->text;
+    EXPECT_DOUBLE_EQ(std::max(levels["L"], levels["R"]), needed);
+    const std::string& advice = Results().headroomAdvice->text;
+    EXPECT_EQ(advice.rfind("Lower every channel by " + Vorlen::Utilities::NumberText::Format(needed, "0.0") + " dB", 0), 0u)
+        << advice;
+    EXPECT_NE(advice.find("\"Write the headroom into the files\""), std::string::npos) << advice;
+    const std::string plain = TestSupport::ReadZip(Data() / "Calibration result.zip").contents["Calibration result.txt"];
+    EXPECT_TRUE(Preamps(plain).empty()) << "by default the file carries no level";
+
+    // Another target or mode hides it: it belongs to the export that was made.
+    Choose("CamillaDSP");
+    EXPECT_FALSE(app->IsShown(headroomPath));
+    Choose("Equalizer APO");
+    EXPECT_FALSE(app->IsShown(headroomPath)) << "gone for good, not just while another target is chosen";
+
+    // The setting, switched on as the user does (from the welcome screen), and to the results again.
+    scene->GetSlideshow().NextSlide(scene->welcomeScreen, true);
+    UITest::Settle(*app);
+    app->Click("WelcomeScreen//Settings");
+    UITest::Settle(*app);
+    app->Click("SettingsScreen//WriteHeadroom");
+    app->Step();
+    app->Click("SettingsScreen//Save");
+    UITest::Settle(*app);
+    EXPECT_EQ(Platform::Services::Preferences()->GetInt("headroom", 0), 1);
+    scene->GetSlideshow().NextSlide(scene->resultsScreen);
+    UITest::Settle(*app);
+    ASSERT_EQ(Current(), scene->resultsScreen);
+    ASSERT_TRUE(UITest::DialogShows(*scene));
+    app->Click("ErrorDialog/Box/YesNo/No");
+    app->Step();
+    EXPECT_FALSE(app->IsShown(headroomPath)) << "the results of a measurement shown anew";
+    Export();
+    ASSERT_TRUE(app->IsShown(headroomPath));
+    EXPECT_DOUBLE_EQ(NumberAfter(Results().headroomNeeded->text, "Headroom needed: "), needed) << "the same correction";
+    EXPECT_EQ(Results().headroomAdvice->text,
+              "Every channel's level is lowered by " + Vorlen::Utilities::NumberText::Format(needed, "0.0") +
+                  " dB in the files.");
+    const std::string lowered = TestSupport::ReadZip(Data() / "Calibration result.zip").contents["Calibration result.txt"];
+    std::vector<double> preamps = Preamps(lowered);
+    ASSERT_EQ(preamps.size(), 2u) << lowered;
+    for (double preamp : preamps) {
+        EXPECT_NEAR(preamp, -needed, 1e-9);
+    }
+
+    // A format without a place for a level: the user lowers it on the device, also with the
+    // setting on; a mode change hides it again.
+    Choose("Emotiva");
+    Export();
+    ASSERT_TRUE(app->IsShown(headroomPath));
+    const double emotiva = NumberAfter(Results().headroomNeeded->text, "Headroom needed: ");
+    EXPECT_EQ(Results().headroomAdvice->text,
+              "This format has no place for a level: lower every channel by " +
+                  Vorlen::Utilities::NumberText::Format(emotiva, "0.0") +
+                  " dB on the device, ahead of the correction, so that it cannot clip.");
+    UITest::ScrollAndClick(*app, "ResultsScreen", "ResultsScreen//FilteringMode/PerChannel");
+    app->Step();
+    EXPECT_EQ(Results().mode->mode, FilterGenerationMode::PerChannel);
+    EXPECT_FALSE(app->IsShown(headroomPath));
+    EXPECT_TRUE(app->Errors().empty());
+}

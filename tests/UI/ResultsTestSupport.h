@@ -13,7 +13,6 @@
 #include "Lanternfig/UI/Slideshow.h"
 #include "Lanternfig/UserHandling.h"
 #include "Platform/UI/Dropdown.h"
-#include "Platform/UI/ScrollView.h"
 #include "Support/SimulatedGenerators.h"
 #include "lanternfig-service/LocalService.h"
 
@@ -75,18 +74,6 @@ inline void WaitForProgress(Platform::Headless::HeadlessBackend& app, Lanternfig
         app.Step();
     }
     app.Step();
-}
-
-// Scrolls the screen's body until the node at `path` is in the middle of it (as a user scrolls to
-// a button below the fold), then clicks it.
-inline void ScrollAndClick(Platform::Headless::HeadlessBackend& app, const std::string& screen, const std::string& path) {
-    auto& view = app.FindAs<Platform::UI::ScrollView>(screen + "/Column/Body");
-    Platform::UI::Node& node = app.Find(path);
-    float viewMiddle = view.WorldRect().y + view.WorldRect().height / 2;
-    float nodeMiddle = node.WorldRect().y + node.WorldRect().height / 2;
-    view.SetScrollOffset(view.ScrollOffset() + (viewMiddle - nodeMiddle) / view.WorldScale().y);
-    app.Step();
-    app.Click(path);
 }
 
 // Enough frames for a slide to come to rest.

@@ -44,35 +44,56 @@ struct SceneTest : ::testing::Test {
     }
 };
 
-TEST_F(SceneTest, TheDelaySavedInTheSettingsIsReadAgainAfterARestart) {
-    auto preferences = std::make_shared<Platform::FilePreferenceStore>(isolation.Dir());
-    Platform::Services::SetPreferences(preferences);
-    app->Step();
-    ASSERT_EQ(Current(), scene->welcomeScreen);
-    app->Click("WelcomeScreen//Settings");
-    Settle(*app);
-    ASSERT_EQ(Current(), scene->settingsScreen);
-    EXPECT_FALSE(scene->settingsScreen->measurementDelay->IsOn());
-    app->Click("SettingsScreen//MeasurementDelay");
-    app->Step();
-    EXPECT_TRUE(scene->settingsScreen->measurementDelay->IsOn());
-    app->Click("SettingsScreen//Save");
-    app->Step();
-    EXPECT_EQ(Current(), scene->welcomeScreen) << "Save goes back";
-    EXPECT_TRUE(Slideshow::Backing());
-    Settle(*app);
-    EXPECT_TRUE(app->Errors().empty());
+// Each toggle of the settings, its preference key, and the screen's member showing it.
+struct SettingCase {
+    const char* path;
+    const char* key;
+    Platform::UI::Toggle* SettingsScreen::*toggle;
+};
+constexpr SettingCase settingCases[] = {
+    {"SettingsScreen//MeasurementDelay", "s001", &SettingsScreen::measurementDelay},
+    {"SettingsScreen//WriteHeadroom", "headroom", &SettingsScreen::writeHeadroom},
+};
 
-    // The file on disk holds it (flushed on Save), as a fresh store reads it.
-    Platform::FilePreferenceStore reread(isolation.Dir());
-    EXPECT_EQ(reread.GetInt("s001", 0), 1);
+TEST_F(SceneTest, EachSettingSavedIsReadAgainAfterARestartAndLeavesTheOtherOff) {
+    for (const SettingCase& setting : settingCases) {
+        SCOPED_TRACE(setting.key);
+        TestSupport::TempDir folder;
+        auto preferences = std::make_shared<Platform::FilePreferenceStore>(folder.path());
+        Platform::Services::SetPreferences(preferences);
+        Restart();
+        ASSERT_EQ(Current(), scene->welcomeScreen);
+        app->Click("WelcomeScreen//Settings");
+        Settle(*app);
+        ASSERT_EQ(Current(), scene->settingsScreen);
+        for (const SettingCase& each : settingCases) {
+            EXPECT_FALSE((scene->settingsScreen->*each.toggle)->IsOn()) << each.key << " starts off";
+        }
+        app->Click(setting.path);
+        app->Step();
+        EXPECT_TRUE((scene->settingsScreen->*setting.toggle)->IsOn());
+        app->Click("SettingsScreen//Save");
+        app->Step();
+        EXPECT_EQ(Current(), scene->welcomeScreen) << "Save goes back";
+        EXPECT_TRUE(Slideshow::Backing());
+        Settle(*app);
+        EXPECT_TRUE(app->Errors().empty());
 
-    // A restart reads the preference file again.
-    Platform::Services::SetPreferences(std::make_shared<Platform::FilePreferenceStore>(isolation.Dir()));
-    Restart();
-    app->Click("WelcomeScreen//Settings");
-    Settle(*app);
-    EXPECT_TRUE(scene->settingsScreen->measurementDelay->IsOn());
+        // The file on disk holds it (flushed on Save), as a fresh store reads it.
+        Platform::FilePreferenceStore reread(folder.path());
+        for (const SettingCase& each : settingCases) {
+            EXPECT_EQ(reread.GetInt(each.key, 7), &each == &setting ? 1 : 0) << each.key;
+        }
+
+        // A restart reads the preference file again.
+        Platform::Services::SetPreferences(std::make_shared<Platform::FilePreferenceStore>(folder.path()));
+        Restart();
+        app->Click("WelcomeScreen//Settings");
+        Settle(*app);
+        for (const SettingCase& each : settingCases) {
+            EXPECT_EQ((scene->settingsScreen->*each.toggle)->IsOn(), &each == &setting) << each.key;
+        }
+    }
 }
 
 TEST_F(SceneTest, LeavingTheSettingsWithoutSavingDiscardsTheChange) {
@@ -81,8 +102,11 @@ TEST_F(SceneTest, LeavingTheSettingsWithoutSavingDiscardsTheChange) {
         SCOPED_TRACE(byKey);
         app->Click("WelcomeScreen//Settings");
         Settle(*app);
-        app->Click("SettingsScreen//MeasurementDelay");
-        app->Step();
+        for (const SettingCase& setting : settingCases) {
+            app->Click(setting.path);
+            app->Step();
+            EXPECT_TRUE((scene->settingsScreen->*setting.toggle)->IsOn()) << setting.key;
+        }
         if (byKey) {
             app->Press(Key::Escape);
         } else {
@@ -91,11 +115,16 @@ TEST_F(SceneTest, LeavingTheSettingsWithoutSavingDiscardsTheChange) {
         app->Step();
         Settle(*app);
         EXPECT_EQ(Current(), scene->welcomeScreen);
-        EXPECT_FALSE(Platform::Services::Preferences()->HasKey("s001"));
+        for (const SettingCase& setting : settingCases) {
+            EXPECT_FALSE(Platform::Services::Preferences()->HasKey(setting.key)) << setting.key;
+        }
     }
     app->Click("WelcomeScreen//Settings");
     Settle(*app);
-    EXPECT_FALSE(scene->settingsScreen->measurementDelay->IsOn()) << "the last saved value, not the unsaved change";
+    for (const SettingCase& setting : settingCases) {
+        EXPECT_FALSE((scene->settingsScreen->*setting.toggle)->IsOn())
+            << setting.key << ": the last saved value, not the unsaved change";
+    }
 }
 
 TEST_F(SceneTest, TheWelcomeScreenShowsOnlyChoicesWhoseScreensExist) {
@@ -222,7 +251,7 @@ TEST_F(SceneTest, TheLicencePageListsTheLibrariesAndGoesBackWhereItWasOpened) {
     app->Step();
     app->Click("WelcomeScreen//Settings");
     Settle(*app);
-    app->Click("SettingsScreen//Licenses");
+    UITest::ScrollAndClick(*app, "SettingsScreen", "SettingsScreen//Licenses");
     Settle(*app);
     ASSERT_EQ(Current(), scene->licensesScreen);
     const std::string& text = scene->licensesScreen->text->text;

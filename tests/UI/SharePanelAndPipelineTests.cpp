@@ -7,6 +7,7 @@
 #include "Lanternfig/UI/LoadMeasurementScreen.h"
 #include "Lanternfig/UI/MeasurementHolder.h"
 #include "Lanternfig/UI/SharePanel.h"
+#include "Lanternfig/UI/WelcomeScreen.h"
 #include "Platform/DesktopShareService.h"
 #include "Platform/RecordingDesktopOpener.h"
 #include "Platform/RecordingShareService.h"
@@ -101,22 +102,44 @@ TEST_F(SharePanelFlow, AnExportIsOfferedToSaveAsToOpenItsFolderAndToCopyItsPath)
 }
 
 // The application's archive of one export of the loaded file and the command line's of the same
-// file, target and mode.
-class OnePipeline : public ::testing::TestWithParam<const char*> {};
+// file, target and mode; with the headroom setting switched on, the command line's with
+// --headroom auto.
+struct PipelineCase {
+    const char* target;
+    bool headroom;
+};
+
+void PrintTo(const PipelineCase& c, std::ostream* out) {
+    *out << c.target << (c.headroom ? " with the headroom written" : "");
+}
+
+class OnePipeline : public ::testing::TestWithParam<PipelineCase> {};
 
 TEST_P(OnePipeline, TheApplicationAndTheCommandLineWriteTheSameFiles) {
-    const std::string target = GetParam();
+    const std::string target = GetParam().target;
+    const bool headroom = GetParam().headroom;
     UITest::Isolation isolation;
     TestSupport::TempDir work;
     auto recorder = std::make_shared<Platform::RecordingShareService>();
     Platform::Services::SetShareService(recorder);
     UITest::WriteMeasurement(isolation.Dir() / "Room.lfm", "Stereo", true, 5);
     fs::copy_file(isolation.Dir() / "Room.lfm", work / "Room.lfm");
+    // Whether the application wrote the headroom; none for a target that is not a correction.
+    std::optional<bool> appWritten;
 
     {
         Platform::Headless::HeadlessBackend app;
         Scene scene(app.GetRuntime(), UITest::WithLocalAccount());
         app.Step();
+        if (headroom) {
+            app.Click("WelcomeScreen//Settings");
+            UITest::Settle(app);
+            app.Click("SettingsScreen//WriteHeadroom");
+            app.Step();
+            app.Click("SettingsScreen//Save");
+            UITest::Settle(app);
+            ASSERT_EQ(scene.GetSlideshow().CurrentSlide(), static_cast<Slide*>(scene.welcomeScreen));
+        }
         app.Click("WelcomeScreen//LoadMeasurement");
         UITest::Settle(app);
         scene.loadMeasurementScreen->fileNames->SetValue(1);
@@ -134,13 +157,25 @@ TEST_P(OnePipeline, TheApplicationAndTheCommandLineWriteTheSameFiles) {
         UITest::WaitForProgress(app, scene, 120);
         ASSERT_TRUE(recorder->Last()) << UITest::DialogText(scene);
         EXPECT_EQ(recorder->Last()->item.file, isolation.Dir() / "Room.zip");
+        if (const auto& shown = scene.resultsScreen->ShownHeadroom()) {
+            appWritten = shown->written;
+        }
     }
     Platform::Services::SetShareService(nullptr);
 
-    TestSupport::ProcessResult cli = TestSupport::RunProcess(
-        {LANTERNFIG_EXECUTABLE, "export", (work / "Room.lfm").string(), "--target", target, "-o", (work / "cli.zip").string()},
-        {{"LANTERNFIG_DATA_DIR", (work / "cli-data").string()}});
+    std::vector<std::string> command = {LANTERNFIG_EXECUTABLE, "export", (work / "Room.lfm").string(),
+                                        "--target", target, "-o", (work / "cli.zip").string()};
+    if (headroom) {
+        command.insert(command.end(), {"--headroom", "auto"});
+    }
+    TestSupport::ProcessResult cli = TestSupport::RunProcess(command, {{"LANTERNFIG_DATA_DIR", (work / "cli-data").string()}});
     ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    // Both say the headroom of a correction, and both wrote it when asked.
+    EXPECT_EQ(appWritten.has_value(), cli.out.find("Headroom needed") != std::string::npos) << cli.out;
+    EXPECT_EQ(cli.out.find("lowered by") != std::string::npos, headroom) << cli.out;
+    if (appWritten) {
+        EXPECT_EQ(*appWritten, headroom);
+    }
 
     TestSupport::ZipEntries gui = TestSupport::ReadZip(isolation.Dir() / "Room.zip");
     TestSupport::ZipEntries line = TestSupport::ReadZip(work / "cli.zip");
@@ -152,12 +187,16 @@ TEST_P(OnePipeline, TheApplicationAndTheCommandLineWriteTheSameFiles) {
 }
 
 // One target of each kind: fitted peaking filters (the generic list, through its settings
-// screen at the defaults), FIR impulse responses, and reduced curves.
-INSTANTIATE_TEST_SUITE_P(Targets, OnePipeline, ::testing::Values("Generic", "Convolution WAV", "Dirac Live"),
+// screen at the defaults), FIR impulse responses, and reduced curves; with the headroom written:
+// scaled impulse responses, a Gain filter per pipeline, and "Preamp:" lines.
+INSTANTIATE_TEST_SUITE_P(Targets, OnePipeline,
+                         ::testing::Values(PipelineCase{"Generic", false}, PipelineCase{"Convolution WAV", false},
+                                           PipelineCase{"Dirac Live", false}, PipelineCase{"Convolution WAV", true},
+                                           PipelineCase{"CamillaDSP", true}, PipelineCase{"Equalizer APO", true}),
                          [](const auto& info) {
-                             std::string name = info.param;
+                             std::string name = info.param.target;
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-                             return name;
+                             return name + (info.param.headroom ? "WithHeadroom" : "");
                          });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Platform/Headless/HeadlessBackend.h"
 #include "Platform/MemoryPreferenceStore.h"
 #include "Platform/Services.h"
+#include "Platform/UI/ScrollView.h"
 #include "Support/TempDir.h"
 
 #include <fstream>
@@ -63,6 +64,18 @@ public:
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Scrolls the screen's body until the node at `path` is in the middle of it (as a user scrolls to
+// a button below the fold), then clicks it.
+inline void ScrollAndClick(Platform::Headless::HeadlessBackend& app, const std::string& screen, const std::string& path) {
+    auto& view = app.FindAs<Platform::UI::ScrollView>(screen + "/Column/Body");
+    Platform::UI::Node& node = app.Find(path);
+    float viewMiddle = view.WorldRect().y + view.WorldRect().height / 2;
+    float nodeMiddle = node.WorldRect().y + node.WorldRect().height / 2;
+    view.SetScrollOffset(view.ScrollOffset() + (viewMiddle - nodeMiddle) / view.WorldScale().y);
+    app.Step();
+    app.Click(path);
 }
 
 } // namespace UITest

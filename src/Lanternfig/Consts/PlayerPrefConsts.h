@@ -50,6 +50,11 @@ struct PlayerPrefConsts {
     // The filtering mode of the results (a FilterGenerationMode; 2 is the unified sound field).
     static constexpr const char* filteringMode = "s013";
     static constexpr std::int32_t filteringModeDefault = 2;
+    // Whether the app's exports write the headroom a correction needs into the formats that have
+    // a place for a level, 0 off or 1 on (as the command line's --headroom auto). Off by default:
+    // the files are then as their formats specify them.
+    static constexpr const char* writeHeadroomName = "headroom";
+    static constexpr std::int32_t writeHeadroomDefault = 0;
 
     // Stores `value` under `key` when it differs from what is stored (or from `defaultValue` when
     // nothing is); true when it differed, so the caller knows whether to save the store. The

@@ -11,6 +11,7 @@
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/GenericExportScreen.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
+#include "Lanternfig/UI/Helpers/HeadroomText.h"
 #include "Lanternfig/UI/Helpers/RectTransformExtensions.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
@@ -167,6 +168,12 @@ ResultsScreen::ResultsScreen(Node& node) : Slide(node) {
     formats = &Widgets::Dropdown(exportCard, "Formats", {});
     formats->onValueChanged.Add([this](int) { ShowTargetHint(); });
     targetHint = &Widgets::Label(exportCard, "TargetHint", "", TextStyle::Muted);
+    // The headroom of the export just made, under the choice it belongs to.
+    headroomPart = &Widgets::Column(exportCard, "Headroom", t.smallGap / 2);
+    headroomNeeded = &Widgets::Label(*headroomPart, "Needed", "", TextStyle::Body);
+    headroomChannels = &Widgets::Label(*headroomPart, "Channels", "", TextStyle::Caption);
+    headroomAdvice = &Widgets::Label(*headroomPart, "Advice", "", TextStyle::Muted);
+    headroomPart->SetActive(false);
 
     // The measurement itself.
     Panel& more = Widgets::Column(body, "More", t.gap * 0.75f);
@@ -238,10 +245,36 @@ void ResultsScreen::ShowTargetHint() {
     }
 }
 
+void ResultsScreen::ShowHeadroom(std::optional<Vorlen::Format::FilterSet::HeadroomReport> report,
+                                 const TargetDevice& target, FilterGenerationMode exportedMode) {
+    shownHeadroom = std::move(report);
+    headroomTarget = target;
+    headroomMode = exportedMode;
+    headroomPart->SetActive(shownHeadroom.has_value());
+    if (!shownHeadroom) {
+        return;
+    }
+    headroomNeeded->text = Helpers::HeadroomText::Overall(*shownHeadroom);
+    headroomChannels->text = Helpers::HeadroomText::Channels(*shownHeadroom);
+    headroomAdvice->text = Helpers::HeadroomText::Advice(*shownHeadroom);
+}
+
+void ResultsScreen::FollowHeadroom() {
+    if (shownHeadroom && devices && !devices->Targets().empty() &&
+        (SelectedDevice() != headroomTarget || mode->mode != headroomMode)) {
+        ShowHeadroom(std::nullopt, headroomTarget, headroomMode);
+    }
+}
+
 void ResultsScreen::OnSlideIn() {
     LANTERNFIG_TRACE();
     if (!measurementScreen) {
         throw Vorlen::InvalidOperationError("The results screen has no measurement.");
+    }
+    // Coming back (from the typed-in text, the generic settings) keeps the last export's headroom;
+    // a new measurement has none yet.
+    if (!Slideshow::Backing()) {
+        ShowHeadroom(std::nullopt, headroomTarget, headroomMode);
     }
     UpdateExportTargets(measurementScreen->roomCurves);
     GenerateRoomCurve();
@@ -258,6 +291,24 @@ void ResultsScreen::OnSlideIn() {
     // Shown only when it leads somewhere.
     rtaButton->SetActive(rtaScreen && openRta);
     howToButton->SetActive(howToScreen != nullptr);
+    if (demonstrating && !shownHeadroom) {
+        DemonstrateHeadroom();
+    }
+}
+
+void ResultsScreen::DemonstrateHeadroom() {
+    // Equalizer APO: a format with a place for the level, so the advice names the setting.
+    const auto& targets = devices->Targets();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (targets[i].first == "Equalizer APO") {
+            formats->SetValueWithoutNotify(static_cast<int>(i));
+            ShowTargetHint();
+        }
+    }
+    const TargetDevice target = SelectedDevice();
+    exporter->SetWriteHeadroom(false);
+    exporter->Prepare(target, mode->mode, defaultAllowedPeak, nullptr, Language::Locale::Active());
+    ShowHeadroom(exporter->LastHeadroom(), target, mode->mode);
 }
 
 void ResultsScreen::OnSlideOut() {
@@ -288,6 +339,7 @@ void ResultsScreen::Update() {
     if (roomForTwo != wide) {
         Arrange(roomForTwo);
     }
+    FollowHeadroom();
     // The row is as tall as its taller column (as the last layout pass measured them).
     columns->size.y = std::max(left->size.y, wide ? right->size.y : 0.0f);
 }
@@ -358,18 +410,30 @@ void ResultsScreen::PerformExport(float allowedPeak) {
     }
     Process::FilterSetHandling* handler = exporter.get();
     PanelProgress* texts = sink.get();
+    // The same switch as the command line's --headroom auto, so both write the same files.
+    handler->SetWriteHeadroom(Platform::Services::Preferences()->GetInt(PlayerPrefConsts::writeHeadroomName,
+                                                                        PlayerPrefConsts::writeHeadroomDefault) != 0);
+    // An earlier export's headroom does not stand for this one, which may fail.
+    ShowHeadroom(std::nullopt, target, chosenMode);
+    // Filled by the work, shown by the follow-up on the frame loop.
+    using Report = std::optional<Vorlen::Format::FilterSet::HeadroomReport>;
+    auto headroom = std::make_shared<Report>();
+    auto showHeadroom = [this, headroom, target, chosenMode] { ShowHeadroom(*headroom, target, chosenMode); };
 
     if (target.manual) {
         LongTextScreen* page = singleFileResult;
-        progress->Do([handler, texts, target, chosenMode, allowedPeak, generic, page] {
-            std::string text = handler->Export(target, chosenMode, allowedPeak, generic.get(), *texts);
-            if (page) {
-                page->preparedText = std::move(text);
-                if (Slideshow* slideshow = Slideshow::Instance()) {
-                    slideshow->slideTo = page;
+        progress->Do(
+            [handler, texts, target, chosenMode, allowedPeak, generic, page, headroom] {
+                std::string text = handler->Export(target, chosenMode, allowedPeak, generic.get(), *texts);
+                *headroom = handler->LastHeadroom();
+                if (page) {
+                    page->preparedText = std::move(text);
+                    if (Slideshow* slideshow = Slideshow::Instance()) {
+                        slideshow->slideTo = page;
+                    }
                 }
-            }
-        });
+            },
+            showHeadroom);
         return;
     }
 
@@ -385,10 +449,15 @@ void ResultsScreen::PerformExport(float allowedPeak) {
     auto outcome = std::make_shared<Outcome>();
     std::optional<std::string> stored = saveFilePath;
     progress->Do(
-        [handler, texts, options, generic, stored, outcome] {
+        [handler, texts, options, generic, stored, outcome, headroom] {
             handler->Setup(options.target, options.mode, *texts);
             try {
                 outcome->archive = Process::ExportArchive::InDataDirectory(*handler, options, stored, *texts);
+                // The measurement file is copied, not prepared: the handler's report is an earlier
+                // export's.
+                if (options.target.lfTarget != Process::LanternfigTarget::LFM) {
+                    *headroom = handler->LastHeadroom();
+                }
             } catch (const Vorlen::IOError& e) {
                 // A full or read-only data directory: the user is told what failed; earlier
                 // archives and the measurement stay as they were.
@@ -397,7 +466,8 @@ void ResultsScreen::PerformExport(float allowedPeak) {
                 outcome->problem = e.what();
             }
         },
-        [outcome] {
+        [outcome, showHeadroom] {
+            showHeadroom();
             if (outcome->archive) {
                 Persistence::ShareHelper::Share(*outcome->archive);
             } else if (!outcome->problem.empty()) {
@@ -493,6 +563,7 @@ void ResultsScreen::OnSaveCurveImage() {
 }
 
 void ResultsScreen::PrepareDemonstration() {
+    demonstrating = true;
     if (!measurementScreen) {
         demonstration = std::make_unique<DemonstrationMeasurement>();
         measurementScreen = demonstration.get();

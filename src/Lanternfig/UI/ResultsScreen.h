@@ -8,15 +8,22 @@
 // deletes the measurement file, opens the analyser with the room curve as reference (when the
 // analyser exists) and the how-to page.
 //
+// After an export of a correction the export card says the headroom it needs (overall and per
+// channel) and what to do about it, while the same target and mode stay chosen. Whether the
+// export writes the headroom into the files is the settings screen's preference
+// (PlayerPrefConsts::writeHeadroomName), read at each export.
+//
 // The list position of the chosen target is remembered apart for calibrated ("s008") and
 // uncalibrated ("s007") measurements, the filter mode in "s013".
 //
 // Node paths: "ResultsScreen//Graph" (the picture that is shared), "//Plot", "//FilteringMode/..."
 // (see FilteringModeSelector), "//Formats" (the drop-down), "//Export", "//ShareGraph", "//RTA",
-// "//HowTo", "//Save" (save or delete), "//SavedAs", "//Back".
+// "//HowTo", "//Save" (save or delete), "//SavedAs", "//Back"; the headroom: "//Headroom" (the part in
+// the export card), "//Headroom/Needed", "//Headroom/Channels", "//Headroom/Advice".
 #include "Lanternfig/Process/FilterSetHandling.h"
 #include "Lanternfig/Process/SortedTargetDeviceList.h"
 #include "Lanternfig/UI/Slide.h"
+#include "Vorlen/Format/FilterSet/Headroom.h"
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 
 #include <functional>
@@ -74,6 +81,10 @@ public:
     Platform::UI::TextLabel* saveButtonText;
     Platform::UI::TextLabel* savedAs;
     Platform::UI::TextLabel* targetHint;
+    Platform::UI::Panel* headroomPart;
+    Platform::UI::TextLabel* headroomNeeded;
+    Platform::UI::TextLabel* headroomChannels;
+    Platform::UI::TextLabel* headroomAdvice;
     Platform::UI::Button* exportButton;
     Platform::UI::Button* shareGraph;
     Platform::UI::Button* rtaButton;
@@ -111,6 +122,10 @@ public:
     // from 200 to 2000 Hz of the ground layer's MLP curves) plus 10 dB.
     Equalizer AnalyzerReference() const;
 
+    // The headroom of the last export of a correction while its target and mode are chosen;
+    // none before, during and after a failed export, and for targets that are not corrections.
+    const std::optional<Vorlen::Format::FilterSet::HeadroomReport>& ShownHeadroom() const { return shownHeadroom; }
+
     // Whether the screen shows its parts side by side (a landscape window has room for two
     // columns): the graph on the left, the choices on the right.
     bool WideLayout() const { return wide; }
@@ -119,6 +134,11 @@ private:
     void ShowSaveState();
     void Arrange(bool twoColumns);
     void ShowTargetHint();
+    // Shows `report` as the headroom of an export of `target` in `exportedMode` (none hides it).
+    void ShowHeadroom(std::optional<Vorlen::Format::FilterSet::HeadroomReport> report, const TargetDevice& target,
+                      Process::FilterGenerationMode exportedMode);
+    // Hides the headroom (for good) once another target or mode is chosen.
+    void FollowHeadroom();
 
     std::optional<std::string> saveFilePath;
     Equalizer drawnCurve;
@@ -127,12 +147,18 @@ private:
     Platform::UI::Panel* left = nullptr;
     Platform::UI::Panel* right = nullptr;
     std::vector<Platform::UI::Node*> parts;
+    std::optional<Vorlen::Format::FilterSet::HeadroomReport> shownHeadroom;
+    TargetDevice headroomTarget;
+    Process::FilterGenerationMode headroomMode = Process::FilterGenerationMode::UnifiedSoundField;
     bool wide = false;
     std::unique_ptr<Process::FilterSetHandling> exporter;
     std::unique_ptr<Process::SortedTargetDeviceList> devices;
     std::unique_ptr<PanelProgress> sink;
     // Demonstration data of a screenshot (used when the scene gives no measurement).
     std::unique_ptr<MeasurementHolder> demonstration;
+    // A screenshot shows the headroom of a real export of the demonstration data.
+    bool demonstrating = false;
+    void DemonstrateHeadroom();
 };
 
 } // namespace Lanternfig::UI

@@ -17,7 +17,7 @@ using Helpers::TextStyle;
 using Helpers::Widgets;
 
 SettingsScreen::SettingsScreen(Node& node) : Slide(node) {
-    Helpers::ScreenLayout page = Helpers::ScreenLayout::Build(node, "Settings", false);
+    Helpers::ScreenLayout page = Helpers::ScreenLayout::Build(node, "Settings", true);
     back = page.back;
     back->onClick.Add([this] { OnBack(); });
 
@@ -28,6 +28,15 @@ SettingsScreen::SettingsScreen(Node& node) : Slide(node) {
     Widgets::Label(card, "DelayHint",
                    "Each measurement starts five seconds after you press Start, so you can step away from the "
                    "microphone and the room is quiet.",
+                   TextStyle::Muted);
+
+    Panel& exportCard = Widgets::Card(*page.body, "Export");
+    Widgets::Label(exportCard, "Heading", "Export", TextStyle::Heading);
+    writeHeadroom = &Widgets::Toggle(exportCard, "WriteHeadroom", "Write the headroom into the files");
+    writeHeadroom->color = Widgets::ThemeOf(node).surfaceRaised;
+    Widgets::Label(exportCard, "HeadroomHint",
+                   "Lowers every channel by the correction's largest boost where the format has a place "
+                   "for a level (Equalizer APO, CamillaDSP, convolution files), so nothing clips.",
                    TextStyle::Muted);
 
     Panel& about = Widgets::Card(*page.body, "About");
@@ -45,6 +54,8 @@ void SettingsScreen::OnSlideIn() {
     auto prefs = Platform::Services::Preferences();
     measurementDelay->SetIsOnWithoutNotify(
         prefs->GetInt(PlayerPrefConsts::measurementDelayName, PlayerPrefConsts::measurementDelayDefault) != 0);
+    writeHeadroom->SetIsOnWithoutNotify(
+        prefs->GetInt(PlayerPrefConsts::writeHeadroomName, PlayerPrefConsts::writeHeadroomDefault) != 0);
 }
 
 void SettingsScreen::OnSlideOut() {
@@ -55,6 +66,7 @@ void SettingsScreen::OnSave() {
     LANTERNFIG_TRACE();
     auto prefs = Platform::Services::Preferences();
     prefs->SetInt(PlayerPrefConsts::measurementDelayName, measurementDelay->IsOn() ? 1 : 0);
+    prefs->SetInt(PlayerPrefConsts::writeHeadroomName, writeHeadroom->IsOn() ? 1 : 0);
     Slideshow* slideshow = Slideshow::Instance();
     try {
         prefs->Save();

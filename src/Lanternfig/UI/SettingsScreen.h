@@ -1,9 +1,9 @@
 #pragma once
-// The settings: the single measurement-delay option. Save stores it and goes back; leaving by the
-// back key or the back button discards a change.
+// The settings: the measurement delay and whether exports write the headroom into the files. Save
+// stores them and goes back; leaving by the back key or the back button discards a change.
 //
-// Node paths: "SettingsScreen//MeasurementDelay" (the toggle), "SettingsScreen//Save",
-// "SettingsScreen//Back", "SettingsScreen//Licenses".
+// Node paths: "SettingsScreen//MeasurementDelay", "SettingsScreen//WriteHeadroom" (the toggles),
+// "SettingsScreen//Save", "SettingsScreen//Back", "SettingsScreen//Licenses".
 #include "Lanternfig/UI/Slide.h"
 
 namespace Platform::UI {
@@ -18,15 +18,16 @@ public:
     explicit SettingsScreen(Platform::UI::Node& node);
 
     Platform::UI::Toggle* measurementDelay;
+    Platform::UI::Toggle* writeHeadroom;
     Platform::UI::Button* save;
     // Opens the licence page (bound in the scene).
     Platform::UI::Button* licenses;
     Platform::UI::Button* back;
 
-    // The toggle shows preference "s001".
+    // The toggles show preference "s001" and the headroom preference (PlayerPrefConsts).
     void OnSlideIn() override;
     void OnSlideOut() override;
-    // Stores the toggle as "s001", flushes the preferences, and goes back.
+    // Stores the toggles, flushes the preferences, and goes back.
     void OnSave();
 };
 
