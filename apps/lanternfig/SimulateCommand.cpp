@@ -1,6 +1,7 @@
 // lanternfig simulate: a measurement file of a simulated room, so that room curves, filters and
 // exports can be tried without a microphone.
 #include "CommandRegistry.h"
+#include "LayoutArgument.h"
 #include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/Models/Layout.h"
 #include "Lanternfig/Simulation/RoomSimulator.h"
@@ -33,18 +34,6 @@ ArgumentParser Parser() {
     parser.Option("output", "FILE.lfm", "The measurement file to write; an existing file is replaced.", true, 'o');
     parser.Option("seed", "N", "The seed of the simulated room, a whole number (default 1).");
     return parser;
-}
-
-Models::Layout FindLayout(const std::string& wanted) {
-    std::vector<Models::Layout> layouts = Models::Layout::Layouts();
-    std::string names;
-    for (const Models::Layout& layout : layouts) {
-        if (layout.Name() == wanted) {
-            return layout;
-        }
-        names += (names.empty() ? "" : ", ") + ("\"" + layout.Name() + "\"");
-    }
-    throw UsageError("unknown layout \"" + wanted + "\"; the layouts are " + names);
 }
 
 int Run(const std::vector<std::string>& arguments, Console& console) {

@@ -506,10 +506,9 @@ RoomSimulator::RoomSimulator(std::uint64_t seed, RoomSimulatorOptions options) :
     }
 }
 
-SimulatedMeasurement RoomSimulator::Simulate(std::span<const ReferenceChannel> channels) const {
-    SimulatedMeasurement result;
-    result.Room = room;
-    result.Loudspeakers.reserve(channels.size());
+std::vector<RoomSimulator::Identity> RoomSimulator::Identities(std::span<const ReferenceChannel> channels) const {
+    std::vector<Identity> identities;
+    identities.reserve(channels.size());
     const auto undirected = static_cast<int>(std::count_if(channels.begin(), channels.end(), IsUndirected));
     int undirectedIndex = 0;
     std::map<std::int32_t, int> occurrences;
@@ -520,7 +519,17 @@ SimulatedMeasurement RoomSimulator::Simulate(std::span<const ReferenceChannel> c
             spreadAzimuth = -180.0 + 360.0 * (undirectedIndex + 0.5) / undirected;
             ++undirectedIndex;
         }
-        result.Loudspeakers.push_back(SimulateLoudspeaker(channel, occurrence, spreadAzimuth));
+        identities.push_back({channel, occurrence, spreadAzimuth});
+    }
+    return identities;
+}
+
+SimulatedMeasurement RoomSimulator::Simulate(std::span<const ReferenceChannel> channels) const {
+    SimulatedMeasurement result;
+    result.Room = room;
+    result.Loudspeakers.reserve(channels.size());
+    for (const Identity& identity : Identities(channels)) {
+        result.Loudspeakers.push_back(SimulateLoudspeaker(identity));
     }
     if (options.LfeNearField == LfeNearFieldSource::AsMeasured) {
         GiveLfeTheAverageNearField(result.Loudspeakers);
@@ -528,12 +537,39 @@ SimulatedMeasurement RoomSimulator::Simulate(std::span<const ReferenceChannel> c
     return result;
 }
 
-SimulatedLoudspeaker RoomSimulator::SimulateLoudspeaker(ReferenceChannel channel, int occurrence,
-                                                        std::optional<double> spreadAzimuth) const {
+std::vector<double> RoomSimulator::CaptureLevels(std::span<const ReferenceChannel> channels, std::size_t position,
+                                                 bool nearField, std::span<const double> frequencies) const {
+    if (position >= channels.size()) {
+        throw std::out_of_range("position: the list has no loudspeaker at position " + std::to_string(position));
+    }
+    const Identity identity = Identities(channels)[position];
+    std::vector<double> levels;
+    Levels(identity, frequencies, nearField ? &levels : nullptr, nearField ? nullptr : &levels);
+    return levels;
+}
+
+SimulatedLoudspeaker RoomSimulator::SimulateLoudspeaker(const Identity& identity) const {
+    std::vector<double> nearField;
+    std::vector<double> listening;
+    SimulatedLoudspeaker speaker = Levels(identity, GridFrequencies(), &nearField, &listening);
+    RandomStream nearNoise(
+        RandomStream::Derive(seed, StreamKey(nearFieldNoiseKey, identity.Channel, identity.Occurrence)));
+    RandomStream listeningNoise(
+        RandomStream::Derive(seed, StreamKey(listeningNoiseKey, identity.Channel, identity.Occurrence)));
+    AddAveragingScatter(nearField, options.MeasurementNoise, nearNoise);
+    AddAveragingScatter(listening, options.MeasurementNoise, listeningNoise);
+    speaker.NearField = StoredCurve(nearField);
+    speaker.MainListeningPoint = StoredCurve(listening);
+    return speaker;
+}
+
+SimulatedLoudspeaker RoomSimulator::Levels(const Identity& identity, std::span<const double> frequencies,
+                                           std::vector<double>* nearField, std::vector<double>* listening) const {
+    const ReferenceChannel channel = identity.Channel;
     const LoudspeakerClass kind = ClassOf(channel);
-    RandomStream random(RandomStream::Derive(seed, StreamKey(loudspeakerKey, channel, occurrence)));
+    RandomStream random(RandomStream::Derive(seed, StreamKey(loudspeakerKey, channel, identity.Occurrence)));
     const Design design = DrawDesign(kind, random);
-    const Placement placement = Place(room, channel, kind, random, spreadAzimuth);
+    const Placement placement = Place(room, channel, kind, random, identity.SpreadAzimuth);
     const RoomPoint& position = placement.Position;
     const RoomPoint& listener = room.Listener;
 
@@ -565,12 +601,15 @@ SimulatedLoudspeaker RoomSimulator::SimulateLoudspeaker(ReferenceChannel channel
     }
     const std::vector<ReflectionPath> paths = PathsOf(reflections, listener, d);
 
-    const std::vector<double>& grid = GridFrequencies();
     const double floorBase = options.NearFieldLevel - options.NoiseFloorBelow;
-    std::vector<double> nearField(grid.size());
-    std::vector<double> listening(grid.size());
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        const double f = grid[i];
+    if (nearField) {
+        nearField->resize(frequencies.size());
+    }
+    if (listening) {
+        listening->resize(frequencies.size());
+    }
+    for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        const double f = frequencies[i];
         const double own = options.NearFieldLevel + LoudspeakerDb(design, f);
         const double modal = ModalLevel(f, couplings);
         const double comb = CombLevel(f, paths, room.SchroederFrequency);
@@ -578,18 +617,16 @@ SimulatedLoudspeaker RoomSimulator::SimulateLoudspeaker(ReferenceChannel channel
         const double absorption = -absorptionTilt * std::max(0.0, std::log2(f / 1000.0)) * reverberantFraction;
         const double ambient = floorBase + ambientRumbleSlope * std::max(0.0, std::log2(200.0 / f));
 
-        nearField[i] = AddPowers(own, ambient);
-        listening[i] = AddPowers(own + speaker.DistanceLoss + modal + comb + pressure + absorption, ambient);
+        if (nearField) {
+            (*nearField)[i] = AddPowers(own, ambient);
+        }
+        if (listening) {
+            (*listening)[i] = AddPowers(own + speaker.DistanceLoss + modal + comb + pressure + absorption, ambient);
+        }
     }
-
-    RandomStream nearNoise(RandomStream::Derive(seed, StreamKey(nearFieldNoiseKey, channel, occurrence)));
-    RandomStream listeningNoise(RandomStream::Derive(seed, StreamKey(listeningNoiseKey, channel, occurrence)));
-    AddAveragingScatter(nearField, options.MeasurementNoise, nearNoise);
-    AddAveragingScatter(listening, options.MeasurementNoise, listeningNoise);
-    speaker.NearField = StoredCurve(nearField);
-    speaker.MainListeningPoint = StoredCurve(listening);
     return speaker;
 }
+
 
 std::vector<double> RoomSimulator::ModeCouplings(const RoomPoint& position) const {
     // The product of the mode shapes at the loudspeaker and at the listener.

@@ -152,15 +152,36 @@ public:
     // simulate with one simulator at once.
     SimulatedMeasurement Simulate(std::span<const Vorlen::Channels::ReferenceChannel> channels) const;
 
+    // What an ideal, endless capture of the loudspeaker at `position` of `channels` reads, near
+    // field or at the listening position: the model's level in dB at each of `frequencies` (Hz,
+    // positive), before the averaging scatter and the smoothing. On the working grid these are the
+    // values Simulate makes its stored curves from, so a capture of audio with this spectrum,
+    // smoothed as a capture is, gives Simulate's curve without the scatter. The LFE's near field
+    // is the subwoofer's own, whatever LfeNearField says: it is what a microphone close to it
+    // would hear. std::out_of_range for a position outside the list.
+    std::vector<double> CaptureLevels(std::span<const Vorlen::Channels::ReferenceChannel> channels, std::size_t position,
+                                      bool nearField, std::span<const double> frequencies) const;
+
     // The loudspeaker family of a channel.
     static LoudspeakerClass ClassOf(Vorlen::Channels::ReferenceChannel channel);
 
 private:
-    // The steps of Simulate: one loudspeaker from its own random streams (spreadAzimuth is its
-    // place round the listener when its channel gives no direction), the couplings of the room's
-    // modes between its position and the listener, and the modal sum at one frequency.
-    SimulatedLoudspeaker SimulateLoudspeaker(Vorlen::Channels::ReferenceChannel channel, int occurrence,
-                                             std::optional<double> spreadAzimuth) const;
+    // A loudspeaker's place in its list: the key of its random streams, and its place round the
+    // listener when its channel gives no direction.
+    struct Identity {
+        Vorlen::Channels::ReferenceChannel Channel;
+        int Occurrence;
+        std::optional<double> SpreadAzimuth;
+    };
+    std::vector<Identity> Identities(std::span<const Vorlen::Channels::ReferenceChannel> channels) const;
+
+    // The steps of Simulate: one loudspeaker from its own random streams, its levels (dB, before
+    // scatter and smoothing) at the given frequencies, near field and at the listening position
+    // (either may be null), the couplings of the room's modes between its position and the
+    // listener, and the modal sum at one frequency.
+    SimulatedLoudspeaker SimulateLoudspeaker(const Identity& identity) const;
+    SimulatedLoudspeaker Levels(const Identity& identity, std::span<const double> frequencies,
+                                std::vector<double>* nearField, std::vector<double>* listening) const;
     std::vector<double> ModeCouplings(const RoomPoint& position) const;
     double ModalLevel(double frequency, const std::vector<double>& couplings) const;
 

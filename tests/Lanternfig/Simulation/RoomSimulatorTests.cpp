@@ -4,6 +4,7 @@
 #include "Lanternfig/Models/Layout.h"
 #include "Vorlen/Channels/ReferenceChannelExtensions.h"
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
+#include "Vorlen/Roomcal/Utilities/GraphUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +400,41 @@ TEST(RoomSimulatorTests, RejectsOptionsOutOfRange) {
     EXPECT_NEAR(MeanDifference(louder.Loudspeakers[0].NearField, quiet.Loudspeakers[0].NearField, 10, 20000), 10.0, 1e-3);
     EXPECT_NEAR(MeanDifference(louder.Loudspeakers[1].MainListeningPoint, quiet.Loudspeakers[1].MainListeningPoint, 10, 20000),
                 10.0, 1e-3);
+}
+
+} // namespace
+
+namespace {
+
+// The levels a capture reads are what the stored curves are made from: smoothed as a capture is
+// smoothed, the levels on the working grid are exactly the curves of a simulation without scatter.
+TEST(RoomSimulatorTests, CaptureLevelsAreTheCurvesBeforeScatterAndSmoothing) {
+    RoomSimulatorOptions clean;
+    clean.MeasurementNoise = 0;
+    clean.LfeNearField = LfeNearFieldSource::Subwoofer;
+    const RoomSimulator simulator(3, clean);
+    const std::vector<ReferenceChannel> surround = {FrontLeft, FrontCenter, FrontRight, SideRight, SideLeft, ScreenLFE};
+    const SimulatedMeasurement measurement = simulator.Simulate(surround);
+    const Equalizer& grid = measurement.Loudspeakers[0].NearField;
+    std::vector<double> frequencies;
+    for (const Band& band : grid.Bands()) {
+        frequencies.push_back(band.Frequency);
+    }
+    for (std::size_t position = 0; position < surround.size(); ++position) {
+        for (bool nearField : {true, false}) {
+            std::vector<double> levels = simulator.CaptureLevels(surround, position, nearField, frequencies);
+            std::vector<float> samples(levels.begin(), levels.end());
+            samples = Vorlen::Roomcal::Utilities::GraphUtils::SmoothGraph(samples, 10.0f, 20000.0f, 1.0f / 3.0f, 1.0f / 6.0f);
+            Equalizer curve = Vorlen::Roomcal::Equalization::EQGenerator::FromGraph(samples, 10.0, 20000.0);
+            const SimulatedLoudspeaker& speaker = measurement.Loudspeakers[position];
+            EXPECT_EQ(curve.Bands(), (nearField ? speaker.NearField : speaker.MainListeningPoint).Bands())
+                << Name(surround[position]) << (nearField ? " near field" : " listening position");
+        }
+    }
+    // The LFE's near field is the subwoofer's own also when the options would average it.
+    const std::vector<double> lfe = RoomSimulator(3).CaptureLevels(surround, 5, true, frequencies);
+    EXPECT_EQ(lfe, simulator.CaptureLevels(surround, 5, true, frequencies));
+    EXPECT_THROW(simulator.CaptureLevels(surround, 6, true, frequencies), std::out_of_range);
 }
 
 } // namespace
