@@ -1,5 +1,7 @@
 #include "Platform/Audio/SdlAudioSystem.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -18,7 +20,7 @@ std::weak_ptr<SdlAudioSystem>& Instance() {
 }
 
 // How long the last release waits for queued closes before it leaves SDL's audio running.
-constexpr auto shutdownWait = std::chrono::seconds(2);
+constexpr auto shutdownWait = std::chrono::seconds(1);
 
 } // namespace
 
@@ -36,10 +38,7 @@ SdlAudioSystem::SdlAudioSystem() : closer(std::make_shared<Closer>()) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         available = true;
     } else {
-        initError = SDL_GetError();
-        if (initError.empty()) {
-            initError = "SDL's audio could not start";
-        }
+        initError = ErrorText("SDL's audio could not start");
     }
 }
 
@@ -69,6 +68,13 @@ std::string SdlAudioSystem::Driver() const {
 
 std::string SdlAudioSystem::BusyText() {
     return "the sound system is still closing a device that stopped responding";
+}
+
+std::string SdlAudioSystem::ErrorText(const char* fallback) {
+    const char* error = SDL_GetError();
+    const std::string text = error ? error : "";
+    const bool readable = std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+    return readable ? text : std::string(fallback);
 }
 
 bool SdlAudioSystem::TryExclusive(const std::function<void()>& action) {

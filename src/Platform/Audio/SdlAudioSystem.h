@@ -42,8 +42,10 @@ public:
     // Whether a close is waiting or under way.
     bool Closing() const;
 
-    // The text a failed open reports, for messages.
+    // The text a failed open reports while a close hangs, for messages.
     static std::string BusyText();
+    // SDL's last error, or `fallback` when SDL said nothing readable.
+    static std::string ErrorText(const char* fallback);
 
 private:
     SdlAudioSystem();

@@ -13,11 +13,6 @@ constexpr Uint16 bufferFrames = 1024;
 // Samples taken from SDL's queue per step.
 constexpr std::size_t drainChunk = 4096;
 
-std::string SdlError(const char* fallback) {
-    const char* error = SDL_GetError();
-    return error && *error ? std::string(error) : std::string(fallback);
-}
-
 } // namespace
 
 SdlMicrophone::SdlMicrophone(std::chrono::nanoseconds stallTimeout)
@@ -75,9 +70,10 @@ std::shared_ptr<CaptureBuffer> SdlMicrophone::StartDevice(const std::string& dev
     std::string error;
     const bool attempted = system->TryExclusive([&] {
         // No changes allowed: SDL converts whatever the device gives to float mono at this rate.
+        SDL_ClearError();
         device = SDL_OpenAudioDevice(deviceName.empty() ? nullptr : deviceName.c_str(), 1, &desired, &obtained, 0);
         if (device == 0) {
-            error = SdlError("the device could not be opened");
+            error = SdlAudioSystem::ErrorText("the device could not be opened");
         }
     });
     if (!attempted) {

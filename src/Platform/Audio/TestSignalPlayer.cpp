@@ -20,11 +20,6 @@ constexpr int chunkFrames = 1024;
 // Raised-cosine fade from 0 (t = 0) to 1 (t = 1).
 float Fade(double t) { return static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp(t, 0.0, 1.0))); }
 
-std::string SdlError(const char* fallback) {
-    const char* error = SDL_GetError();
-    return error && *error ? std::string(error) : std::string(fallback);
-}
-
 } // namespace
 
 TestSignalPlayer::TestSignalPlayer(std::string outputDevice, std::uint64_t seed)
@@ -99,10 +94,11 @@ bool TestSignalPlayer::Open() {
         desired.channels = static_cast<Uint8>(std::clamp(wanted, 1, SdlChannelOrder::maxChannels));
         desired.samples = chunkFrames;
         SDL_AudioSpec obtained{};
+        SDL_ClearError();
         device = SDL_OpenAudioDevice(outputDevice.empty() ? nullptr : outputDevice.c_str(), 0, &desired, &obtained,
                                      SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
         if (device == 0) {
-            error = SdlError("the output device could not be opened");
+            error = SdlAudioSystem::ErrorText("the output device could not be opened");
         } else {
             channels = obtained.channels;
         }
