@@ -25,3 +25,14 @@ void MemorySecureStore::Clear(std::string_view name) {
 }
 
 } // namespace Platform
+
+namespace Platform {
+
+std::optional<std::string> MemorySecureStore::Problem() const {
+    if (remembers) {
+        return std::nullopt;
+    }
+    return "secrets are kept in process memory only";
+}
+
+} // namespace Platform

@@ -31,3 +31,19 @@ TEST(MemorySecureStoreTests, ServicesHandOutTheInstalledStore) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MemorySecureStoreTests, RemembersOnlyWhenPlayingACredentialService) {
+    Platform::MemorySecureStore plain;
+    EXPECT_FALSE(plain.Remembers());
+    EXPECT_TRUE(plain.Problem());
+    Platform::MemorySecureStore keyring(true);
+    EXPECT_TRUE(keyring.Remembers());
+    EXPECT_FALSE(keyring.Problem());
+    // The store in force before the application installs one remembers nothing.
+    Platform::Services::SetSecureStore(nullptr);
+    EXPECT_FALSE(Platform::Services::SecureStore()->Remembers());
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 #include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Persistence/ZipArchive.h"
+#include "Platform/FileFilter.h"
+#include "Platform/Services.h"
 #include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/Files.h"
 
@@ -59,6 +61,52 @@ fs::path ShareHelper::ZipFiles(std::span<const fs::path> files, const std::strin
     ZipArchive::PackFolder(folder, archive);
     fs::remove_all(folder, status);
     return archive;
+}
+
+void ShareHelper::Share(const fs::path& fileName) {
+    Share(fileName, zipMimeType);
+}
+
+void ShareHelper::Share(const fs::path& fileName, const std::string& mimeType) {
+    Platform::Services::ShareService()->Share({fileName, mimeType});
+}
+
+fs::path ShareHelper::ZipAndShare(std::span<const fs::path> files, const std::string& zipName) {
+    fs::path archive = ZipFiles(files, zipName);
+    Share(archive);
+    return archive;
+}
+
+void ShareHelper::OpenSaver(const std::string& fileName, std::function<void(const fs::path&)> onSuccess,
+                            std::function<void()> onCancel) {
+    Platform::SaveFileRequest request;
+    request.title = "Save";
+    request.acceptLabel = "Save";
+    request.proposedName = fileName;
+    request.filter = Platform::FileFilter::ForFileName(fileName);
+    Platform::Services::FileDialog()->SaveFile(
+        request, [onSuccess = std::move(onSuccess), onCancel = std::move(onCancel)](const Platform::FileDialogResult& result) {
+            if (result.Chosen()) {
+                if (onSuccess) {
+                    onSuccess(result.path);
+                }
+            } else if (onCancel) {
+                onCancel();
+            }
+        });
+}
+
+std::string ShareHelper::CurveImageName(const std::optional<std::string>& saveFilePath) {
+    return GetFileName(saveFilePath, "My room curve") + ".png";
+}
+
+fs::path ShareHelper::ShareCurveImage(std::span<const std::uint8_t> png, const std::optional<std::string>& saveFilePath) {
+    // ChildPath: a measurement saved under a name with a separator must not place the picture
+    // elsewhere.
+    fs::path image = Files::ChildPath(DataDirectory::Path(), CurveImageName(saveFilePath));
+    Files::WriteAllBytes(image, png);
+    Share(image, imageMimeType);
+    return image;
 }
 
 } // namespace Lanternfig::Persistence

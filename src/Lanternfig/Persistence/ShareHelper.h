@@ -1,7 +1,10 @@
 #pragma once
-// Naming and packing of the files the user shares: exports, saved measurements, traces. The share
-// sheet itself belongs to the platform layer; these are the steps before it.
+// Naming and packing of the files the user shares (exports, saved measurements, traces, the
+// picture of the room curve) and handing them to the platform's share sheet and save dialog
+// (Platform::Services).
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +26,33 @@ struct ShareHelper {
 
     // Moves `from` to `to`, copying across file systems when a rename cannot.
     static void MoveFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    static constexpr const char* zipMimeType = "application/zip";
+    static constexpr const char* imageMimeType = "image/png";
+
+    // Hands the file to the share sheet as "application/zip", the type of every file the results
+    // and load screens share (the backup measurement included).
+    static void Share(const std::filesystem::path& fileName);
+    static void Share(const std::filesystem::path& fileName, const std::string& mimeType);
+
+    // ZipFiles, then Share of the archive; returns the archive's path.
+    static std::filesystem::path ZipAndShare(std::span<const std::filesystem::path> files, const std::string& zipName);
+
+    // The save dialog for files, proposing `fileName`; when the name has an extension, the only
+    // filter is that extension. Title and button read "Save". `onSuccess` gets the chosen path;
+    // `onCancel` runs when the user closes the dialog, and also when no dialog can be shown or it
+    // failed (the user is left where they were either way). Both run later, on the frame loop.
+    static void OpenSaver(const std::string& fileName, std::function<void(const std::filesystem::path&)> onSuccess,
+                          std::function<void()> onCancel);
+
+    // The name the room-curve picture is shared under: GetFileName(saveFilePath, "My room curve")
+    // and ".png".
+    static std::string CurveImageName(const std::optional<std::string>& saveFilePath);
+    // The last steps of sharing the room-curve picture: the PNG bytes of the captured graph are
+    // written to the data directory under CurveImageName (replacing an older picture of that name)
+    // and the file is shared as "image/png"; returns its path. Waiting for the frame's end and
+    // capturing the graph belong to the screen.
+    static std::filesystem::path ShareCurveImage(std::span<const std::uint8_t> png, const std::optional<std::string>& saveFilePath);
 };
 
 } // namespace Lanternfig::Persistence

@@ -252,6 +252,38 @@ void AppendAllText(const std::filesystem::path& path, std::string_view text) {
     WriteFully(file.fd, text.data(), text.size(), path);
 }
 
+void CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then turns it away.
+    Descriptor source(from, O_RDONLY | O_NONBLOCK, "read");
+    struct stat info {};
+    if (::fstat(source.fd, &info) != 0) {
+        throw IOError(Describe("read", from, errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw IOError("Could not copy \"" + from.string() + "\": it is not a regular file.");
+    }
+    int flags = ::fcntl(source.fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(source.fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    AtomicFileWriter writer(to);
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        ssize_t got = ::read(source.fd, chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw IOError(Describe("read", from, errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        writer.Write(chunk.data(), static_cast<std::size_t>(got));
+    }
+    writer.Commit();
+}
+
 bool IsSafeFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") {
         return false;

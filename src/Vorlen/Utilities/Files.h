@@ -25,6 +25,10 @@ void WriteAllText(const std::filesystem::path& path, std::string_view text);
 void WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 // Appends in one write call, creating the file when missing; never truncates.
 void AppendAllText(const std::filesystem::path& path, std::string_view text);
+// Copies the regular file `from` to `to` through an AtomicFileWriter, in pieces (a large file is
+// never held in memory whole): `to` ends up either as it was or as a full copy. A source that is
+// not a regular file (a folder, a FIFO that would block) raises IOError.
+void CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A file name picked or typed by a user, joined to its folder. Rejects names that would leave the
 // folder or name it (empty, ".", "..", or containing "/", "\\" or a NUL) with std::invalid_argument.

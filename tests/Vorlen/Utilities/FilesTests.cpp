@@ -259,6 +259,40 @@ TEST(Files, AFullDiskOrAReadOnlyFolderFailsTheWriteAndKeepsTheEarlierFile) {
     EXPECT_TRUE(NamesStartingWith(dir.path(), ".").empty());
 }
 
+TEST(Files, CopyFileCopiesEveryByteAndReplacesTheTargetWhole) {
+    TestSupport::TempDir dir;
+    // Several read pieces long, with a tail that is not a whole piece, and every byte value.
+    std::vector<std::uint8_t> bytes(3 * 65536 + 1234);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i * 7919u) >> 3);
+    }
+    Files::WriteAllBytes(dir / "source.zip", bytes);
+    Files::WriteAllText(dir / "target.zip", "older and shorter");
+    Files::CopyFile(dir / "source.zip", dir / "target.zip");
+    EXPECT_EQ(Files::ReadAllBytes(dir / "target.zip"), bytes);
+    EXPECT_EQ(Files::ReadAllBytes(dir / "source.zip"), bytes);
+
+    Files::WriteAllText(dir / "empty", "");
+    Files::CopyFile(dir / "empty", dir / "copy of empty");
+    EXPECT_EQ(Files::ReadAllText(dir / "copy of empty"), "");
+    EXPECT_TRUE(NamesStartingWith(dir.path(), ".").empty());
+}
+
+TEST(Files, CopyFileRefusesWhatIsNotARegularFileAndLeavesTheTarget) {
+    TestSupport::TempDir dir;
+    Files::WriteAllText(dir / "target", "kept");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    // The FIFO has no writer: opening it must not wait for one.
+    for (const char* source : {"folder", "fifo", "missing"}) {
+        EXPECT_THROW(Files::CopyFile(dir / source, dir / "target"), Vorlen::IOError) << source;
+        EXPECT_EQ(Files::ReadAllText(dir / "target"), "kept") << source;
+    }
+    EXPECT_THROW(Files::CopyFile(dir / "target", dir / "folder"), Vorlen::IOError);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_TRUE(NamesStartingWith(dir.path(), ".").empty());
+}
+
 TEST(Event, RaisesInSubscriptionOrderAndToleratesRemovalWhileRaising) {
     Event<int> event;
     std::vector<int> seen;
