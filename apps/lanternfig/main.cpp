@@ -29,7 +29,8 @@ std::string TopLevelHelp() {
     for (const Command* command : CommandRegistry::All()) {
         help += "  " + command->name + std::string(width + 3 - command->name.size(), ' ') + command->summary + "\n";
     }
-    help += std::string("\nRun '") + program + " COMMAND --help' for the options of a command.\n";
+    help += std::string("\nWithout a command ") + program + " opens the application's window.\n";
+    help += std::string("Run '") + program + " COMMAND --help' for the options of a command.\n";
     return help;
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/PngFile.h"
 
+#include "Vorlen/Errors.h"
 #include "Vorlen/Utilities/Files.h"
 
 #include <stb_image_write.h>
@@ -26,7 +27,19 @@ std::vector<std::uint8_t> PngFile::Encode(const Bitmap& bitmap) {
 }
 
 void PngFile::Write(const Bitmap& bitmap, const std::filesystem::path& path) {
-    Vorlen::Utilities::Files::WriteAllBytes(path, Encode(bitmap));
+    std::vector<std::uint8_t> bytes = Encode(bitmap);
+    // The message names the file the user asked for, not the temporary file beside it.
+    std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw Vorlen::IOError("The picture cannot be written to " + path.string() + ": the folder " + folder.string() +
+                              " does not exist.");
+    }
+    try {
+        Vorlen::Utilities::Files::WriteAllBytes(path, bytes);
+    } catch (const Vorlen::IOError& e) {
+        throw Vorlen::IOError("The picture cannot be written to " + path.string() + " (" + e.what() + ")");
+    }
 }
 
 } // namespace Platform

@@ -178,8 +178,9 @@ void Runtime::HandleInput() {
         } else if (auto* text = std::get_if<TextInput>(&event)) {
             EventSystem().TextInput(text->text);
         } else if (auto* pointer = std::get_if<PointerInput>(&event)) {
-            // The pointer hits what is drawn: the layout of the last frame (or a first one).
-            if (!laidOut && frameCount <= 1) {
+            // The pointer hits the tree as it would be drawn now (also when it changed between
+            // frames, as tests and posted work do).
+            if (!laidOut) {
                 Layout();
                 laidOut = true;
             }

@@ -2,6 +2,12 @@
 
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/ErrorDialog.h"
+#include "Lanternfig/UI/GettingStartedScreen.h"
+#include "Lanternfig/UI/Helpers/HiddenAction.h"
+#include "Lanternfig/UI/Helpers/PortraitHack.h"
+#include "Lanternfig/UI/Helpers/VariationPoints.h"
+#include "Lanternfig/UI/LicenseTexts.h"
+#include "Lanternfig/UI/LongTextScreen.h"
 #include "Lanternfig/UI/ProgressPanel.h"
 #include "Lanternfig/UI/SettingsScreen.h"
 #include "Lanternfig/UI/Slideshow.h"
@@ -12,16 +18,19 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/TextLabel.h"
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace Lanternfig::UI {
 
 using namespace Platform::UI;
 
-template <typename T>
-T& Scene::AddScreen(const std::string& className) {
+template <typename T, typename... Args>
+T& Scene::AddScreen(const std::string& className, Args&&... args) {
     Node& root = runtime.Canvas().Add<Node>(className);
-    T& screen = root.AddComponent<T>();
+    owned.push_back(&root);
+    T& screen = root.AddComponent<T>(std::forward<Args>(args)...);
     screens.emplace_back(className, &screen);
     return screen;
 }
@@ -30,36 +39,58 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     Canvas& canvas = runtime.Canvas();
     canvas.theme = settings.theme;
     runtime.SetReferenceResolution({settings.referenceWidth, settings.referenceHeight});
-    runtime.SetTargetFrameRate(settings.targetFrameRate);
+    tracer = std::make_unique<Tracer>();
     if (settings.traceFromStart) {
-        tracer = std::make_unique<Tracer>();
         tracer->OnEnable();
     }
-    if (settings.stereoOnly) {
-        Models::Layout::UseStereoOnly();
+
+    // The scene's own components: the frame rate target and the product variant.
+    Node& sceneNode = canvas.Add<Node>("Scene");
+    owned.push_back(&sceneNode);
+    sceneNode.AddComponent<Helpers::PortraitHack>();
+    sceneNode.AddComponent<Helpers::VariationPoints>(settings.stereoOnly ? Helpers::MainVersion::StereoOnly
+                                                                        : Helpers::MainVersion::Lanternfig);
+    if (settings.targetFrameRate != Helpers::PortraitHack::targetFrameRate) {
+        runtime.SetTargetFrameRate(settings.targetFrameRate);
     }
 
     // Every screen, in the order of the flow.
     welcomeScreen = &AddScreen<WelcomeScreen>("WelcomeScreen");
+    gettingStartedScreen = &AddScreen<GettingStartedScreen>("GettingStartedScreen");
     settingsScreen = &AddScreen<SettingsScreen>("SettingsScreen");
+    licensesScreen = &AddScreen<LongTextScreen>("LongTextScreen", "Licenses");
+    singleFileResult = &AddScreen<LongTextScreen>("SingleFileResult", "Result");
 
     // Above the screens: the progress panel, then the message dialog.
     progress = &ProgressPanel::Create(canvas);
     error = &ErrorDialog::Create(canvas);
+    owned.push_back(&progress->GetNode());
+    owned.push_back(&error->GetNode());
 
     Wire();
     // Sizes are known before the first screen comes in (it may draw into its plots at once).
     runtime.Layout();
 
     Node& navigator = canvas.Add<Node>("Slideshow");
+    owned.push_back(&navigator);
     slideshow = &navigator.AddComponent<Slideshow>(*welcomeScreen, *error);
     slideshow->rollSpeed = settings.rollSpeed;
 }
 
 Scene::~Scene() {
-    if (tracer) {
+    // The scene's nodes go with it, at once: their handlers refer to the scene.
+    for (Node* node : owned) {
+        node->Destroy();
+    }
+    runtime.Canvas().RemoveDestroyed();
+    if (tracer && Tracer::IsTracing()) {
         tracer->OnDisable();
     }
+}
+
+void Scene::ShowLicenses(Slide& from) {
+    licensesScreen->previousScreen = &from;
+    slideshow->NextSlide(licensesScreen);
 }
 
 void Scene::Wire() {
@@ -94,7 +125,31 @@ void Scene::Wire() {
     welcome.settings->SetActive(settingsScreen != nullptr);
     welcome.ArrangeButtons();
 
+    // Eight quick presses on the version switch the execution trace on (for a problem report).
+    welcome.versionButton->AddComponent<Helpers::HiddenAction>([this] {
+        if (Tracer::IsTracing()) {
+            return;
+        }
+        if (tracer->OnEnable()) {
+            std::optional<std::filesystem::path> file = Tracer::CurrentFile();
+            slideshow->Error("The execution trace is on. It is written to " + (file ? file->string() : std::string()) +
+                             " until the application ends.");
+        }
+    });
+
+    // The getting-started page leads on to the layout selection (a later screen); until it exists
+    // it has no Continue.
+    gettingStartedScreen->previousScreen = welcomeScreen;
+    gettingStartedScreen->nextScreen = Screen("SelectLayoutScreen");
+    gettingStartedScreen->continueButton->SetActive(gettingStartedScreen->nextScreen != nullptr);
+    gettingStartedScreen->SetVideo(nullptr);
+
     settingsScreen->previousScreen = welcomeScreen;
+    settingsScreen->licenses->onClick.Add([this] { ShowLicenses(*settingsScreen); });
+
+    licensesScreen->previousScreen = settingsScreen;
+    licensesScreen->preparedText = LicenseTexts::All();
+    singleFileResult->previousScreen = Screen("ResultsScreen");
 }
 
 Slide* Scene::Screen(std::string_view className) const {

@@ -88,13 +88,16 @@ public:
     // The class names of every screen, in the order they were made.
     std::vector<std::string> ScreenNames() const;
 
+    // The licence page, going back to `from`.
+    void ShowLicenses(Slide& from);
+
     // Shows `screen` at once, at rest, as it is when first entered (with its demonstration data).
     // For screenshots; frames still have to run for the layout.
     void ShowForScreenshot(Slide& screen);
 
 private:
-    template <typename T>
-    T& AddScreen(const std::string& className);
+    template <typename T, typename... Args>
+    T& AddScreen(const std::string& className, Args&&... args);
     void Wire();
 
     Platform::Runtime& runtime;
@@ -103,6 +106,8 @@ private:
     ErrorDialog* error = nullptr;
     ProgressPanel* progress = nullptr;
     std::vector<std::pair<std::string, Slide*>> screens;
+    // The nodes the scene made on the canvas.
+    std::vector<Platform::UI::Node*> owned;
     std::unique_ptr<Lanternfig::Tracer> tracer;
 };
 

@@ -3,6 +3,7 @@
 #include "Lanternfig/Consts/PlayerPrefConsts.h"
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
+#include "Lanternfig/UI/Helpers/VersionDisplay.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
 #include "Lanternfig/UI/Slideshow.h"
 #include "Platform/Services.h"
@@ -28,6 +29,12 @@ SettingsScreen::SettingsScreen(Node& node) : Slide(node) {
                    "Each measurement starts five seconds after you press Start, so you can step away from the "
                    "microphone and the room is quiet.",
                    TextStyle::Muted);
+
+    Panel& about = Widgets::Card(*page.body, "About");
+    Widgets::Label(about, "Heading", "About", TextStyle::Heading);
+    TextLabel& version = Widgets::Label(about, "Version", "", TextStyle::Muted);
+    node.AddComponent<Helpers::VersionDisplay>(version);
+    licenses = &Widgets::Button(about, "Licenses", "Licenses");
 
     save = &Widgets::PrimaryButton(*page.footer, "Save", "Save");
     save->onClick.Add([this] { OnSave(); });

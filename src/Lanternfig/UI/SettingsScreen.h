@@ -3,7 +3,7 @@
 // back key or the back button discards a change.
 //
 // Node paths: "SettingsScreen//MeasurementDelay" (the toggle), "SettingsScreen//Save",
-// "SettingsScreen//Back".
+// "SettingsScreen//Back", "SettingsScreen//Licenses".
 #include "Lanternfig/UI/Slide.h"
 
 namespace Platform::UI {
@@ -19,6 +19,8 @@ public:
 
     Platform::UI::Toggle* measurementDelay;
     Platform::UI::Button* save;
+    // Opens the licence page (bound in the scene).
+    Platform::UI::Button* licenses;
     Platform::UI::Button* back;
 
     // The toggle shows preference "s001".

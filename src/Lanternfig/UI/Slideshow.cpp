@@ -81,6 +81,7 @@ void Slideshow::NextSlide(Slide* slide, bool inverseDirection) {
 }
 
 void Slideshow::OnAuthorized() {
+    LANTERNFIG_TRACE();
     slideIn->SetActive(true);
     lastSlide->OnSlideIn();
     Tracer::LogInfo(std::string("Microphone permission: ") + (GetRuntime().HasMicrophonePermission() ? "True" : "False"));

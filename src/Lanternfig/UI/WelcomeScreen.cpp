@@ -2,6 +2,7 @@
 
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/Artwork.h"
+#include "Lanternfig/UI/Helpers/ButtonImagizer.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/VersionDisplay.h"
@@ -43,27 +44,27 @@ WelcomeScreen::WelcomeScreen(Node& node) : Slide(node) {
     Panel& column = Helpers::ScreenLayout::ContentColumn(node);
 
     Panel& top = column.Add<Panel>("TopBar");
-    top.size = {t.contentMaxWidth, t.buttonHeight};
+    top.size = {t.contentMaxWidth, t.buttonHeight * 0.85f};
     quit = &Widgets::IconButton(top, "Quit", Icon::Close);
     quit->anchor = {1, 0.5f};
     quit->pivot = {1, 0.5f};
     quit->localPosition = {t.smallGap * 2, 0};
 
     Panel& hero = column.Add<Panel>("Hero");
-    hero.Column(t.gap);
+    hero.Column(t.gap * 0.75f);
     hero.layout.mainAlign = Align::Center;
     hero.layoutElement.flexible = 1;
     Image& logo = hero.Add<Image>("Logo");
     logo.sprite = Helpers::Artwork::Logo(256);
-    logo.size = {0, 200};
-    logo.layoutElement.crossSize = 200;
+    logo.size = {0, 180};
+    logo.layoutElement.crossSize = 180;
     title = &Widgets::Label(hero, "Title", "Lanternfig", TextStyle::Display);
     title->align = TextAlign::Center;
     subtitle = &Widgets::Label(hero, "Subtitle", "", TextStyle::Muted);
     subtitle->align = TextAlign::Center;
 
     Panel& graph = hero.Add<Panel>("Graph");
-    graph.size = {0, 360};
+    graph.size = {0, 280};
     graph.color = t.surface;
     graph.cornerRadius = t.cornerRadius;
     Image& plot = graph.Add<Image>("Plot");
@@ -92,8 +93,17 @@ WelcomeScreen::WelcomeScreen(Node& node) : Slide(node) {
     settings = &Widgets::Button(*actions, "Settings", "Settings");
     secondary = {loadMeasurement, analyzer, microphoneCheck, account, settings};
 
-    version = &Widgets::Label(column, "Version", "", TextStyle::Caption);
-    version->align = TextAlign::Center;
+    versionButton = &Widgets::Button(column, "VersionButton", "", Helpers::ButtonStyle::Text);
+    versionButton->size.y = t.captionSize * 2;
+    version = versionButton->Label();
+    Widgets::Style(*version, TextStyle::Caption);
+    // A quiet line of text: no hover or press shading.
+    if (auto* imagizer = versionButton->GetComponent<Helpers::ButtonImagizer>()) {
+        imagizer->Remember();
+        imagizer->hover = imagizer->pressed = nullptr;
+    }
+    versionButton->Child("Hover")->Destroy();
+    versionButton->Child("Pressed")->Destroy();
     node.AddComponent<Helpers::VersionDisplay>(*version);
 }
 
@@ -123,16 +133,22 @@ void WelcomeScreen::ArrangeButtons() {
         Node& row = *actions->Child("Row " + std::to_string(i / 2));
         shown[i]->SetParent(row);
         shown[i]->layoutElement.flexible = 1;
+        // Half-width buttons: a smaller size and narrower margins keep words whole on two lines.
         if (TextLabel* label = shown[i]->Label()) {
-            label->fontSize = t.bodySize;
+            label->fontSize = t.captionSize + 4;
+            label->stretch.margins = Padding(t.smallGap, t.smallGap, 0, 0);
         }
     }
 }
 
-void WelcomeScreen::OnSlideIn() {
-    LANTERNFIG_TRACE();
+void WelcomeScreen::Start() {
+    // The picture of a measured response and its correction, drawn once.
     curve->Draw(0, DemoResponse(false));
     curve->Draw(1, DemoResponse(true));
+}
+
+void WelcomeScreen::OnSlideIn() {
+    LANTERNFIG_TRACE();
 }
 
 void WelcomeScreen::OnSlideOut() {

@@ -5,7 +5,7 @@
 // needed. The scene binds the buttons and hides those whose screen does not exist.
 //
 // Node paths: "WelcomeScreen//NewMeasurement", "//LoadMeasurement", "//Analyzer",
-// "//MicrophoneCheck", "//Account", "//Settings", "//Quit", "//Version".
+// "//MicrophoneCheck", "//Account", "//Settings", "//Quit", "//VersionButton".
 #include "Lanternfig/UI/Slide.h"
 
 #include <functional>
@@ -42,6 +42,7 @@ public:
     std::function<void(Slide* from)> openRta;
     std::function<void(bool micCheckOnly)> setMicCheckOnly;
 
+    void Start() override;
     void OnSlideIn() override;
     void OnSlideOut() override;
 
@@ -62,6 +63,8 @@ public:
     Platform::UI::Button* account;
     Platform::UI::Button* settings;
     Platform::UI::Button* quit;
+    // The version (its label) is a quiet button: the scene puts a hidden gesture on it.
+    Platform::UI::Button* versionButton;
     Platform::UI::TextLabel* version;
     Platform::UI::TextLabel* title;
     Platform::UI::TextLabel* subtitle;

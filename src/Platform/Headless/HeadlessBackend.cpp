@@ -80,6 +80,7 @@ bool HeadlessBackend::IsShown(std::string_view path) {
 }
 
 UI::Vec2 HeadlessBackend::CenterOf(std::string_view path) {
+    runtime->Layout();
     UI::Node& node = Find(path);
     if (!node.ActiveInHierarchy()) {
         throw std::logic_error(std::string(path) + " is not shown");
@@ -152,6 +153,10 @@ Sdl::OffscreenRenderer& HeadlessBackend::Offscreen() {
         offscreen = std::make_unique<Sdl::OffscreenRenderer>(*runtime, fonts);
     }
     return *offscreen;
+}
+
+void HeadlessBackend::Draw() {
+    Offscreen().Draw();
 }
 
 Bitmap HeadlessBackend::Render() {

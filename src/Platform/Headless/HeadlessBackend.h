@@ -91,6 +91,8 @@ public:
 
     // The current frame (as laid out by the last Step) drawn offscreen.
     Bitmap Render();
+    // The drawing alone, without reading the picture back (for measuring a frame).
+    void Draw();
     // Render() written as a PNG.
     void Screenshot(const std::filesystem::path& path);
 

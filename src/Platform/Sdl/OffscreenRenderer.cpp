@@ -48,6 +48,11 @@ void OffscreenRenderer::Resize(int width, int height) {
     tree = std::make_unique<TreeRenderer>(renderer, fonts);
 }
 
+void OffscreenRenderer::Draw() {
+    Resize(runtime.ScreenWidth(), runtime.ScreenHeight());
+    tree->Draw(runtime);
+}
+
 Bitmap OffscreenRenderer::Render() {
     Resize(runtime.ScreenWidth(), runtime.ScreenHeight());
     tree->Draw(runtime);

@@ -26,6 +26,8 @@ public:
 
     // The current frame at the runtime's screen size.
     Bitmap Render();
+    // The same drawing without reading the pixels back (what a window's frame costs).
+    void Draw();
     Bitmap CaptureScreen() override { return Render(); }
 
 private:

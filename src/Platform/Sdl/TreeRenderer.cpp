@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -28,21 +29,21 @@ using namespace Platform::UI;
 
 namespace {
 
-constexpr float smallestBucket = 6;
-constexpr float bucketRatio = 1.1f;
-constexpr int largestBucket = 48; // 6 * 1.1^48 is about 580 px
-constexpr std::size_t maximumBaked = 16;
+// Glyphs are baked at whole pixel sizes, exactly the sizes in use, so text is drawn unscaled and
+// crisp. Text scaled for a moment (a pressed button shrinks) uses the nearest baked size above.
+constexpr int smallestSize = 6;
+constexpr int largestSize = 400;
+constexpr std::size_t maximumBaked = 24;
 
 int BucketFor(float px) {
-    if (!(px > smallestBucket)) {
-        return 0;
+    if (!(px > smallestSize)) {
+        return smallestSize;
     }
-    int n = static_cast<int>(std::ceil(std::log(px / smallestBucket) / std::log(bucketRatio) - 1e-4));
-    return std::clamp(n, 0, largestBucket);
+    return std::min(largestSize, static_cast<int>(std::lround(px)));
 }
 
 float BucketPixels(int bucket) {
-    return smallestBucket * std::pow(bucketRatio, static_cast<float>(bucket));
+    return static_cast<float>(bucket);
 }
 
 ImU32 ToImColor(Color c, float alpha = 1) {
@@ -63,6 +64,25 @@ const ImWchar* ImGuiRanges() {
 }
 
 } // namespace
+
+// A solid rectangle filled by the renderer's own rectangle fill, in the draw list's order. The
+// software renderer fills rectangles many times faster than it draws textured triangles, and
+// every primitive of the draw lists is a textured triangle.
+struct FillOp {
+    SDL_Renderer* renderer;
+    SDL_Rect rect;
+    SDL_Color color;
+};
+
+void FillCallback(const ImDrawList*, const ImDrawCmd* cmd) {
+    const auto* op = static_cast<const FillOp*>(cmd->UserCallbackData);
+    SDL_Rect clip = {static_cast<int>(cmd->ClipRect.x), static_cast<int>(cmd->ClipRect.y),
+                     static_cast<int>(cmd->ClipRect.z - cmd->ClipRect.x), static_cast<int>(cmd->ClipRect.w - cmd->ClipRect.y)};
+    SDL_RenderSetClipRect(op->renderer, &clip);
+    SDL_SetRenderDrawBlendMode(op->renderer, op->color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(op->renderer, op->color.r, op->color.g, op->color.b, op->color.a);
+    SDL_RenderFillRect(op->renderer, &op->rect);
+}
 
 class TreeRenderer::Impl {
 public:
@@ -133,6 +153,28 @@ private:
     float Px(float units) const { return units * k; }
     float TextScale(const Node& node) const { return std::abs(node.WorldScale().y); }
 
+    // What can show: the screen, narrowed by the scroll views around the node being drawn (canvas
+    // units). Parts entirely outside it are not handed to the renderer: besides the work saved, the
+    // software renderer must not get geometry far outside its surface.
+    std::vector<Rect> clips;
+    std::deque<FillOp> fills;
+    // Fills a solid box: rectangles by the renderer, only the round corners as draw-list shapes.
+    void FillBox(ImVec2 a, ImVec2 b, ImU32 color, float radius);
+    bool Visible(const Rect& r) const { return clips.empty() || clips.back().Overlaps(r); }
+    // A box much larger than what can show (a long page's card) is cut down to the view, with a
+    // margin that keeps its visible corners round: the software renderer crashes on triangles of
+    // tens of thousands of pixels.
+    void ClampToView(ImVec2& a, ImVec2& b, float margin) const {
+        if (clips.empty()) {
+            return;
+        }
+        auto [va, vb] = PixelRect(clips.back());
+        a.x = std::max(a.x, va.x - margin);
+        a.y = std::max(a.y, va.y - margin);
+        b.x = std::min(b.x, vb.x + margin);
+        b.y = std::min(b.y, vb.y + margin);
+    }
+
     const Runtime* runtime = nullptr;
     const Theme* theme = nullptr;
     float k = 1;
@@ -184,7 +226,9 @@ void TreeRenderer::Impl::CollectSizes(const Node& node, float alpha) {
     case NodeKind::InputField: px = fs * TextScale(node) * k; break;
     default: break;
     }
-    if (px > 0) {
+    Vec2 ws = node.WorldScale();
+    bool steady = std::abs(std::abs(ws.x) - 1) < 0.01f && std::abs(std::abs(ws.y) - 1) < 0.01f;
+    if (px > 0 && (steady || fontMap.empty())) {
         needed.insert({BucketFor(px), weight == FontWeight::Bold ? 1 : 0});
     }
     for (const auto& c : node.Children()) {
@@ -218,7 +262,7 @@ void TreeRenderer::Impl::EnsureFonts() {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
         float px = BucketPixels(bucket);
-        config.OversampleH = px < 32 ? 2 : 1;
+        config.OversampleH = px < 24 ? 3 : px < 48 ? 2 : 1;
         config.OversampleV = 1;
         config.PixelSnapH = false;
         const auto& data = fonts->FileData(weight == 1 ? FontWeight::Bold : FontWeight::Regular);
@@ -244,17 +288,23 @@ ImFont* TreeRenderer::Impl::FontFor(float px, FontWeight weight) const {
     if (it != fontMap.end()) {
         return it->second;
     }
-    // A size that was not collected (never the case for nodes of the tree): the nearest baked one.
-    ImFont* best = nullptr;
-    float bestDistance = 1e30f;
+    // A size that is only passing through (scaled text): the nearest baked size above, drawn a
+    // little smaller; the largest when there is none above.
+    ImFont* above = nullptr;
+    ImFont* largest = nullptr;
     for (const auto& [key, font] : fontMap) {
-        float d = std::abs(BucketPixels(key.first) - px) + (key.second == w ? 0 : 1000);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = font;
+        if (key.second != w) {
+            continue;
         }
+        if (!above && key.first >= px) {
+            above = font;
+        }
+        largest = font;
     }
-    return best;
+    if (above || largest) {
+        return above ? above : largest;
+    }
+    return fontMap.empty() ? nullptr : fontMap.begin()->second;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,6 +335,8 @@ void TreeRenderer::Impl::Draw(const Runtime& rt) {
     ImGui::NewFrame();
     dl = ImGui::GetBackgroundDrawList();
     dl->Flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AntiAliasedLinesUseTex;
+    clips.assign(1, canvas.WorldRect());
+    fills.clear();
 
     for (const auto& child : canvas.Children()) {
         if (child.get() != &canvas.Overlay()) {
@@ -312,10 +364,17 @@ void TreeRenderer::Impl::DrawNode(const Node& node, float alpha) {
     if (auto* selectable = dynamic_cast<const Selectable*>(&node); selectable && !selectable->interactable) {
         alpha *= 0.45f;
     }
-    switch (node.Kind()) {
+    // Children may lie outside their parent (a plot's points): only the node's own drawing is
+    // skipped when it cannot show.
+    bool own = Visible(r) || node.Kind() == NodeKind::Text;
+    switch (own ? node.Kind() : NodeKind::Panel) {
     case NodeKind::Panel:
     case NodeKind::Button:
-    case NodeKind::ScrollView: DrawBox(node, r, alpha); break;
+    case NodeKind::ScrollView:
+        if (own) {
+            DrawBox(node, r, alpha);
+        }
+        break;
     case NodeKind::Text: DrawText(static_cast<const TextLabel&>(node), r, alpha); break;
     case NodeKind::Toggle:
         DrawBox(node, r, alpha);
@@ -336,21 +395,28 @@ void TreeRenderer::Impl::DrawNode(const Node& node, float alpha) {
     if (clips) {
         auto [a, b] = PixelRect(r);
         dl->PushClipRect(a, b, true);
+        this->clips.push_back(this->clips.back().Intersect(r));
     }
     for (const auto& child : node.Children()) {
         DrawNode(*child, alpha);
     }
     if (clips) {
+        this->clips.pop_back();
         dl->PopClipRect();
-        DrawScrollBar(static_cast<const ScrollView&>(node), r, alpha);
+        if (own) {
+            DrawScrollBar(static_cast<const ScrollView&>(node), r, alpha);
+        }
     }
 }
 
 void TreeRenderer::Impl::DrawBox(const Node& node, const Rect& r, float alpha) {
     auto [a, b] = PixelRect(r);
     float radius = Px(node.cornerRadius * std::abs(node.WorldScale().x));
-    if (node.color.a > 0) {
-        dl->AddRectFilled(a, b, ToImColor(node.color, alpha), radius);
+    ClampToView(a, b, radius + Px(node.outlineWidth) + 4);
+    // A screen in the background colour over the cleared background adds nothing.
+    bool background = node.Parent() == &runtime->Canvas();
+    if (node.color.a > 0 && !(background && node.color == theme->background && alpha >= 1)) {
+        FillBox(a, b, ToImColor(node.color, alpha), radius);
     }
     if (node.outlineWidth > 0 && node.outlineColor.a > 0) {
         float t = std::max(1.0f, Px(node.outlineWidth));
@@ -358,6 +424,58 @@ void TreeRenderer::Impl::DrawBox(const Node& node, const Rect& r, float alpha) {
         dl->AddRect(ImVec2(a.x + inset.x, a.y + inset.y), ImVec2(b.x - inset.x, b.y - inset.y),
                     ToImColor(node.outlineColor, alpha), std::max(0.0f, radius - t / 2), 0, t);
     }
+}
+
+void TreeRenderer::Impl::FillBox(ImVec2 a, ImVec2 b, ImU32 color, float radius) {
+    // Whole pixels, so the rectangles and the corners meet without seams.
+    a = ImVec2(std::round(a.x), std::round(a.y));
+    b = ImVec2(std::round(b.x), std::round(b.y));
+    float w = b.x - a.x, h = b.y - a.y;
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    radius = std::round(std::min(radius, std::min(w, h) / 2));
+    // Small boxes are cheaper as they are.
+    if (w * h < 2000) {
+        dl->AddRectFilled(a, b, color, radius);
+        return;
+    }
+    SDL_Color c{static_cast<Uint8>(color & 0xFF), static_cast<Uint8>((color >> 8) & 0xFF),
+                static_cast<Uint8>((color >> 16) & 0xFF), static_cast<Uint8>((color >> 24) & 0xFF)};
+    auto fill = [&](float x0, float y0, float x1, float y1) {
+        if (x1 <= x0 || y1 <= y0) {
+            return;
+        }
+        fills.push_back({renderer,
+                         {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)},
+                         c});
+        dl->AddCallback(FillCallback, &fills.back());
+    };
+    // Opaque rectangles reach one pixel into the corners' squares: the corners' smoothed straight
+    // edges leave their last pixel row uncovered. Translucent ones must not overlap (the overlap
+    // would show); the faint row does not show through a tint.
+    bool opaque = ((color >> 24) & 0xFF) == 0xFF;
+    float o = radius > 0 && opaque ? 1 : 0;
+    fill(a.x, a.y + radius - o, b.x, b.y - radius + o);
+    if (radius > 0) {
+        fill(a.x + radius - o, a.y, b.x - radius + o, a.y + radius);
+        fill(a.x + radius - o, b.y - radius, b.x - radius + o, b.y);
+        // The four corners, each a quarter disc in its square.
+        const float pi = 3.14159265f;
+        struct Corner {
+            ImVec2 center;
+            float from;
+        };
+        for (Corner corner : {Corner{ImVec2(a.x + radius, a.y + radius), pi}, Corner{ImVec2(b.x - radius, a.y + radius), 1.5f * pi},
+                              Corner{ImVec2(b.x - radius, b.y - radius), 0}, Corner{ImVec2(a.x + radius, b.y - radius), 0.5f * pi}}) {
+            dl->PathLineTo(corner.center);
+            // Half a pixel in: the smoothed edge then ends where the rectangles' hard edges are.
+            dl->PathArcTo(corner.center, radius - 0.5f, corner.from, corner.from + 0.5f * pi, 12);
+            dl->PathFillConvex(color);
+        }
+    }
+    // The draw list goes on with its own state after a callback.
+    dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
 void TreeRenderer::Impl::DrawLine(std::string_view text, float fontSize, FontWeight weight, Vec2 topLeft, Color color,
@@ -398,6 +516,10 @@ void TreeRenderer::Impl::DrawText(const TextLabel& label, const Rect& r, float a
                                                     : r.x + (r.width - w) / 2;
         // The glyphs sit in the middle of their line box.
         float y = top - (lineHeight - fs) / 2;
+        if (!Visible({x, top - lineHeight, w, lineHeight})) {
+            top -= lineHeight;
+            continue;
+        }
         DrawLine(std::string_view(label.text).substr(line.begin, line.end - line.begin), fs, label.weight, {x, y},
                  label.color, alpha);
         top -= lineHeight;
@@ -550,6 +672,11 @@ void TreeRenderer::Impl::DrawImage(const Image& image, const Rect& r, float alph
         return;
     }
     auto [a, b] = PixelRect(r);
+    ClampToView(a, b, Px(image.cornerRadius) + 4);
+    if (b.x - a.x >= 2 && b.y - a.y >= 2 && image.shape == ImageShape::Rectangle) {
+        FillBox(a, b, color, Px(image.cornerRadius * std::abs(image.WorldScale().x)));
+        return;
+    }
     // Hairlines (a curve's point bars, grid lines) are drawn at least two pixels wide and high,
     // centred: thinner, a stroke falls between pixel centres in places and breaks up into dots.
     constexpr float hairline = 2;

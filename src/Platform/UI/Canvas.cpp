@@ -73,23 +73,30 @@ void Canvas::RemoveDestroyed() {
     while (!pendingDestroy.empty()) {
         std::vector<Node*> batch;
         batch.swap(pendingDestroy);
+        // A node whose ancestor goes in the same batch goes with it: only the topmost ones are
+        // removed, and which those are is decided before anything is freed.
+        std::vector<Node*> roots;
         for (Node* node : batch) {
-            // A node whose ancestor went in this batch is already gone with it.
             bool coveredByAncestor = false;
             for (Node* other : batch) {
                 if (other != node && other->Contains(*node)) {
                     coveredByAncestor = true;
                 }
             }
-            if (coveredByAncestor || node->IsDestroyed()) {
-                continue;
+            if (!coveredByAncestor && !node->IsDestroyed() &&
+                std::find(roots.begin(), roots.end(), node) == roots.end()) {
+                roots.push_back(node);
             }
+        }
+        for (Node* node : roots) {
             if (node->ActiveInHierarchy()) {
                 events.Forget(*node);
                 node->NotifyActivation(false);
             }
             events.Forget(*node);
             node->ReleaseSubtree();
+            // Handlers that ran just now may have queued parts of this subtree: they go with it.
+            std::erase_if(pendingDestroy, [node](Node* p) { return node->Contains(*p); });
             node->DetachFromParent();
         }
     }

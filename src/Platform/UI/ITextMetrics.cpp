@@ -54,14 +54,17 @@ std::vector<TextLine> ITextMetrics::BreakLines(std::string_view text, float font
             std::size_t lastBreak = std::string_view::npos; // end of the line at the last space
             float widthAtBreak = 0;
             bool overflow = false;
+            bool afterSpace = false;
             while (i < paragraphEnd) {
                 std::size_t before = i;
                 char32_t cp = NextCodePoint(text, i);
                 float advance = Advance(cp, fontSize, weight);
-                if (cp == U' ') {
+                // A line breaks where a run of spaces starts: the spaces belong to neither line.
+                if (cp == U' ' && !afterSpace && before > start) {
                     lastBreak = before;
                     widthAtBreak = width;
                 }
+                afterSpace = cp == U' ';
                 if (wrap && width + advance > maxWidth && before > start && cp != U' ') {
                     overflow = true;
                     i = before;

@@ -15,6 +15,10 @@ ButtonImagizer::ButtonImagizer(Platform::UI::Node& node, Platform::UI::TextLabel
       pressed(pressed),
       unselected(unselected),
       image(image) {
+    Remember();
+}
+
+void ButtonImagizer::Remember() {
     unselectedColor = text ? text->color : Platform::UI::Color();
     hoverColor = unselectedColor;
     pressedColor = unselectedColor;

@@ -35,6 +35,9 @@ public:
     void OnPointerUp(const Platform::UI::PointerEvent&) override;
 
     Platform::UI::Color UnselectedColor() const { return unselectedColor; }
+    // Takes the text's colour and the image's scale and colour again, as at creation (after the
+    // button was restyled).
+    void Remember();
 
 private:
     static void Show(Platform::UI::Node* node, bool shown);

@@ -44,7 +44,8 @@ ScreenLayout ScreenLayout::Build(Node& screen, std::string title, bool scrolling
 
     if (scrollingBody) {
         ScrollView& view = Widgets::ScrollArea(*layout.column, "Body");
-        view.Content().layout.padding = Padding(0, 0, t.smallGap, t.gap);
+        // Room on the right for the scroll bar, so it never lies over the content.
+        view.Content().layout.padding = Padding(0, 24, t.smallGap, t.gap);
         layout.scroll = &view;
         layout.body = &view.Content();
     } else {
