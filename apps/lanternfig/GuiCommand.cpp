@@ -2,14 +2,25 @@
 #include "CommandRegistry.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
+#include "Lanternfig/Consts/PlayerPrefConsts.h"
 #include "Lanternfig/Persistence/ErrorHandling.h"
 #include "Lanternfig/UI/Scene.h"
+#include "Platform/Audio/MicrophoneRouter.h"
+#include "Platform/Audio/SdlMicrophone.h"
+#include "Platform/Audio/SimulatedRoomMicrophone.h"
+#include "Platform/Audio/TestSignalOutput.h"
+#include "Platform/Audio/WavFileMicrophone.h"
 #include "Platform/FilePreferenceStore.h"
 #include "Platform/Runtime.h"
 #include "Platform/Sdl/FontLibrary.h"
 #include "Platform/Sdl/WindowBackend.h"
 #include "Platform/Services.h"
+#include "Platform/SimulatedCapture.h"
+#include "Platform/TestSignal.h"
+#include "Vorlen/Input/MultiplatformMicrophone.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 namespace Lanternfig::App {
@@ -27,7 +38,36 @@ ArgumentParser Parser() {
         "Opens the window with the welcome screen. Settings are kept in the data folder\n"
         "($XDG_DATA_HOME/lanternfig, or LANTERNFIG_DATA_DIR). Needs a display (X11 or Wayland).");
     parser.Option("size", "WxH", "The window's size in points (default: a portrait window that fits the screen).");
+    parser.Option("microphone", "NAME",
+                  "Measure with this capture device: its name as the microphone list shows it (\"Simulated room\"\n"
+                  "for the room the application simulates), or a WAV recording played as a microphone. It becomes\n"
+                  "the chosen microphone, as if chosen in the application.");
     return parser;
+}
+
+// The microphone --microphone names: a device of `devices`, or a recording added to them. The
+// device's name, or CommandFailure naming what is there.
+std::string ChooseMicrophone(const std::string& wanted, Platform::Audio::MicrophoneRouter& devices) {
+    std::vector<std::string> names = devices.GetDevices();
+    if (std::find(names.begin(), names.end(), wanted) != names.end()) {
+        return wanted;
+    }
+    std::error_code error;
+    if (std::filesystem::is_regular_file(wanted, error)) {
+        try {
+            auto recording = std::make_shared<Platform::Audio::WavFileMicrophone>(wanted);
+            devices.Add(recording);
+            return recording->DeviceName();
+        } catch (const std::exception& e) {
+            throw CommandFailure(e.what());
+        }
+    }
+    std::string list;
+    for (const std::string& n : names) {
+        list += (list.empty() ? "\"" : ", \"") + n + "\"";
+    }
+    throw CommandLine::UsageError("--microphone: there is no capture device or recording \"" + wanted +
+                                  "\"; the devices are " + list);
 }
 
 int Run(const std::vector<std::string>& arguments, Console& console) {
@@ -65,8 +105,26 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     } catch (const Platform::Sdl::BackendUnavailable& e) {
         throw CommandFailure(std::string("cannot open the window: ") + e.what());
     }
-    UI::Scene scene(runtime);
-    window->Run();
+    // The microphones: this computer's and the simulated room (and a recording given above); the
+    // test signal on the default sound output.
+    auto simulated = std::make_shared<Platform::Audio::SimulatedRoomMicrophone>();
+    auto devices = std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
+    devices->Add(simulated);
+    if (std::optional<std::string> microphone = given.Value("microphone")) {
+        std::string device = ChooseMicrophone(*microphone, *devices);
+        preferences->SetString(Consts::PlayerPrefConsts::inputDeviceName, device);
+        preferences->Save();
+    }
+    Vorlen::Input::MultiplatformMicrophone::SetPlatform(devices);
+    Platform::SimulatedCapture::SetCurrent(simulated);
+    Platform::TestSignal::SetCurrent(std::make_shared<Platform::Audio::TestSignalOutput>());
+    {
+        UI::Scene scene(runtime);
+        window->Run();
+    }
+    Platform::TestSignal::SetCurrent(nullptr);
+    Platform::SimulatedCapture::SetCurrent(nullptr);
+    Vorlen::Input::MultiplatformMicrophone::SetPlatform(nullptr);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // checking layouts at several window sizes; needs no display.
 #include "CommandRegistry.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
+#include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/UI/Scene.h"
 #include "Lanternfig/UI/Slide.h"
 #include "Platform/Headless/HeadlessBackend.h"
@@ -12,7 +13,11 @@
 #include "Platform/Services.h"
 #include "Vorlen/Utilities/NumberText.h"
 
+#include <stdlib.h>
+
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace Lanternfig::App {
 
@@ -29,7 +34,8 @@ ArgumentParser Parser() {
     parser.Description(
         "Draws SCREEN (the screen's class name, such as WelcomeScreen or SettingsScreen) without a window, as\n"
         "it looks when it is first entered, at the window size given. Settings are the defaults: the picture\n"
-        "does not depend on this computer's preferences. A name that is not a screen lists the screens.");
+        "does not depend on this computer's preferences, and nothing is written to its data folder. A name\n"
+        "that is not a screen lists the screens.");
     parser.Positional("SCREEN", "The screen's class name.");
     parser.Option("output", "FILE.png", "The picture to write.", true, 'o');
     parser.Option("size", "WxH", "Window size in pixels (default 540x960).");
@@ -44,6 +50,30 @@ int Dimension(std::string_view text, const std::string& whole) {
     }
     return value;
 }
+
+// A data folder of the picture's own, removed afterwards: screens that keep files while they show
+// (the measurement's recovery files) must not touch the user's.
+class ScratchDataFolder {
+public:
+    ScratchDataFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lanternfig-screenshot-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            throw CommandFailure("cannot create a temporary folder in " + std::filesystem::temp_directory_path().string());
+        }
+        path = pattern;
+        Persistence::DataDirectory::SetOverride(path);
+    }
+    ~ScratchDataFolder() {
+        Persistence::DataDirectory::SetOverride(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchDataFolder(const ScratchDataFolder&) = delete;
+    ScratchDataFolder& operator=(const ScratchDataFolder&) = delete;
+
+private:
+    std::filesystem::path path;
+};
 
 int Run(const std::vector<std::string>& arguments, Console& console) {
     ArgumentParser parser = Parser();
@@ -65,6 +95,7 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     std::filesystem::path output = given.Get("output");
 
     Platform::Services::SetPreferences(std::make_shared<Platform::MemoryPreferenceStore>());
+    ScratchDataFolder data;
     std::unique_ptr<Platform::Headless::HeadlessBackend> app;
     Platform::Headless::HeadlessBackend::Options options;
     options.width = width;

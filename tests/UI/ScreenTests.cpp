@@ -101,19 +101,36 @@ TEST_F(SceneTest, LeavingTheSettingsWithoutSavingDiscardsTheChange) {
 TEST_F(SceneTest, TheWelcomeScreenShowsOnlyChoicesWhoseScreensExist) {
     app->Step();
     WelcomeScreen& welcome = *scene->welcomeScreen;
-    // The sign-in, layout, microphone, analyser, load and account screens come with later work.
-    for (const char* hidden : {"NewMeasurement", "LoadMeasurement", "Analyzer", "MicrophoneCheck", "Account"}) {
+    // The sign-in, layout, microphone, load and account screens come with later work.
+    for (const char* hidden : {"LoadMeasurement", "MicrophoneCheck", "Account"}) {
         EXPECT_FALSE(app->IsShown(std::string("WelcomeScreen//") + hidden)) << hidden;
     }
-    EXPECT_TRUE(app->IsShown("WelcomeScreen//Settings"));
+    for (const char* shown : {"NewMeasurement", "Analyzer", "Settings"}) {
+        EXPECT_TRUE(app->IsShown(std::string("WelcomeScreen//") + shown)) << shown;
+    }
     EXPECT_EQ(welcome.version->text, std::string("v") + LANTERNFIG_VERSION);
     EXPECT_EQ(app->GetRuntime().TargetFrameRate(), 144);
-    // Without a sign-in screen nothing gets past the gate.
+    // Without a sign-in screen the embedded service's own account opens the gate.
     welcome.OnNext();
-    EXPECT_EQ(Current(), &welcome);
+    EXPECT_EQ(Current(), scene->gettingStartedScreen);
+    scene->GetSlideshow().NextSlide(&welcome, true);
+    Settle(*app);
     app->Click("WelcomeScreen//Quit");
     app->Step();
     EXPECT_TRUE(app->GetRuntime().QuitRequested());
+}
+
+TEST_F(SceneTest, AConfiguredServiceWithoutAnAccountKeepsTheGateShut) {
+    // Nobody could sign in to it before the sign-in screens exist.
+    Lanternfig::UI::SceneSettings settings;
+    settings.serviceBaseAddress = "https://service.example/";
+    scene.reset();
+    scene = std::make_unique<Scene>(app->GetRuntime(), settings);
+    app->Step();
+    EXPECT_FALSE(app->IsShown("WelcomeScreen//NewMeasurement"));
+    EXPECT_TRUE(app->IsShown("WelcomeScreen//Analyzer"));
+    scene->welcomeScreen->OnNext();
+    EXPECT_EQ(Current(), scene->welcomeScreen);
 }
 
 TEST_F(SceneTest, EightQuickPressesOnTheVersionSwitchTheTraceOn) {

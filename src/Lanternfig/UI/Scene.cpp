@@ -1,6 +1,7 @@
 #include "Lanternfig/UI/Scene.h"
 
 #include "Lanternfig/Tracer.h"
+#include "Lanternfig/UI/ComputationAccount.h"
 #include "Lanternfig/UI/ErrorDialog.h"
 #include "Lanternfig/UI/GettingStartedScreen.h"
 #include "Lanternfig/UI/Helpers/HiddenAction.h"
@@ -8,7 +9,9 @@
 #include "Lanternfig/UI/Helpers/VariationPoints.h"
 #include "Lanternfig/UI/LicenseTexts.h"
 #include "Lanternfig/UI/LongTextScreen.h"
+#include "Lanternfig/UI/MeasurementScreen.h"
 #include "Lanternfig/UI/ProgressPanel.h"
+#include "Lanternfig/UI/RTAScreen.h"
 #include "Lanternfig/UI/SettingsScreen.h"
 #include "Lanternfig/UI/Slideshow.h"
 #include "Lanternfig/UI/WelcomeScreen.h"
@@ -60,6 +63,10 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     settingsScreen = &AddScreen<SettingsScreen>("SettingsScreen");
     licensesScreen = &AddScreen<LongTextScreen>("LongTextScreen", "Licenses");
     singleFileResult = &AddScreen<LongTextScreen>("SingleFileResult", "Result");
+    rtaScreen = &AddScreen<RTAScreen>("RTAScreen");
+    measurementScreen = &AddScreen<MeasurementScreen>("MeasurementScreen");
+    computationAccount =
+        std::make_unique<ComputationAccount>(settings.serviceBaseAddress, settings.serviceUser, settings.servicePassword);
 
     // Above the screens: the progress panel, then the message dialog.
     progress = &ProgressPanel::Create(canvas);
@@ -78,6 +85,11 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
 }
 
 Scene::~Scene() {
+    // A computation still running uses the measurement and the account service, which go with the
+    // scene.
+    if (progress && progress->Task()) {
+        progress->Task()->Wait();
+    }
     // The scene's nodes go with it, at once: their handlers refer to the scene.
     for (Node* node : owned) {
         node->Destroy();
@@ -114,9 +126,11 @@ void Scene::Wire() {
     welcome.microphoneCheck->onClick.Add([&welcome] { welcome.OpenSelectMicrophoneScreen(true); });
     welcome.settings->onClick.Add([this] { slideshow->NextSlide(settingsScreen); });
     welcome.quit->onClick.Add([this] { slideshow->OnClose(); });
+    WireMeasurement();
 
     // No dead buttons: a choice shows only when the screens it leads through exist.
-    bool gate = welcome.loginScreen && welcome.login;
+    // Without a sign-in screen the scene's own account opens the gate (WireMeasurement).
+    bool gate = (welcome.loginScreen || computationAccount->HasAccount()) && welcome.login;
     welcome.newMeasurement->SetActive(gate && welcome.gettingStartedScreen);
     welcome.loadMeasurement->SetActive(gate && welcome.loadMeasurementScreen);
     welcome.account->SetActive(gate && welcome.userHandlingScreen);
@@ -141,6 +155,11 @@ void Scene::Wire() {
     // it has no Continue.
     gettingStartedScreen->previousScreen = welcomeScreen;
     gettingStartedScreen->nextScreen = Screen("SelectLayoutScreen");
+    if (!gettingStartedScreen->nextScreen) {
+        // Until the layout and microphone screens exist, the measurement takes the layout and the
+        // microphone from their preferences.
+        gettingStartedScreen->nextScreen = measurementScreen;
+    }
     gettingStartedScreen->continueButton->SetActive(gettingStartedScreen->nextScreen != nullptr);
     gettingStartedScreen->SetVideo(nullptr);
 
@@ -150,6 +169,41 @@ void Scene::Wire() {
     licensesScreen->previousScreen = settingsScreen;
     licensesScreen->preparedText = LicenseTexts::All();
     singleFileResult->previousScreen = Screen("ResultsScreen");
+}
+
+void Scene::WireMeasurement() {
+    WelcomeScreen& welcome = *welcomeScreen;
+    RTAScreen& rta = *rtaScreen;
+    rta.usesMicrophone = true;
+    rta.previousScreen = welcomeScreen;
+    welcome.openRta = [this](Slide* from) { rtaScreen->Open(from ? *from : *welcomeScreen); };
+
+    MeasurementScreen& measurement = *measurementScreen;
+    measurement.usesMicrophone = true;
+    measurement.progress = progress;
+    measurement.resultsScreen = Screen("ResultsScreen");
+    measurement.previousScreen = Screen("SelectMicrophoneScreen");
+    if (!measurement.previousScreen) {
+        measurement.previousScreen = gettingStartedScreen;
+    }
+    if (!Screen("LoginScreen")) {
+        // No sign-in screens yet: the room curves are computed with the scene's account (the
+        // embedded service's throwaway one unless a service is configured), and a new measurement
+        // needs no sign-in first when there is such an account.
+        measurement.account = [this] {
+            return MeasurementScreen::Account{computationAccount->Name(), computationAccount->Password()};
+        };
+        measurement.prepareService = [this] { return computationAccount->SignIn(); };
+        if (computationAccount->HasAccount()) {
+            welcome.login = [this](Slide*, Slide* next) {
+                // What the microphone screen does before a new measurement: the layout is read anew.
+                if (next == gettingStartedScreen) {
+                    measurementScreen->channels.reset();
+                }
+                slideshow->NextSlide(next);
+            };
+        }
+    }
 }
 
 Slide* Scene::Screen(std::string_view className) const {

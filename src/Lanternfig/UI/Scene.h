@@ -28,10 +28,13 @@ class Tracer;
 
 namespace Lanternfig::UI {
 
+class ComputationAccount;
 class ErrorDialog;
 class GettingStartedScreen;
 class LongTextScreen;
+class MeasurementScreen;
 class ProgressPanel;
+class RTAScreen;
 class SettingsScreen;
 class Slide;
 class Slideshow;
@@ -45,6 +48,11 @@ struct SceneSettings {
     // The account service's base address; empty: the service that the application runs inside
     // itself.
     std::string serviceBaseAddress;
+    // The account at serviceBaseAddress the measurement's room curves are computed with while the
+    // application has no sign-in screens (the embedded service needs none: it makes a throwaway
+    // account). Held in memory only.
+    std::string serviceUser;
+    std::string servicePassword;
     // Time-out of the sign-in and account requests, seconds.
     int loginTimeoutSeconds = 20;
     // The canvas scaler's reference resolution: a portrait phone.
@@ -82,6 +90,8 @@ public:
     SettingsScreen* settingsScreen = nullptr;
     LongTextScreen* licensesScreen = nullptr;
     LongTextScreen* singleFileResult = nullptr;
+    RTAScreen* rtaScreen = nullptr;
+    MeasurementScreen* measurementScreen = nullptr;
 
     // A screen by its class name (the first registered under it), or null.
     Slide* Screen(std::string_view className) const;
@@ -99,6 +109,7 @@ private:
     template <typename T, typename... Args>
     T& AddScreen(const std::string& className, Args&&... args);
     void Wire();
+    void WireMeasurement();
 
     Platform::Runtime& runtime;
     SceneSettings settings;
@@ -109,6 +120,8 @@ private:
     // The nodes the scene made on the canvas.
     std::vector<Platform::UI::Node*> owned;
     std::unique_ptr<Lanternfig::Tracer> tracer;
+    // Where the measurement's room curves are computed until the sign-in screens exist.
+    std::unique_ptr<ComputationAccount> computationAccount;
 };
 
 } // namespace Lanternfig::UI
