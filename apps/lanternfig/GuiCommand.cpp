@@ -96,6 +96,22 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     auto preferences = std::make_shared<Platform::FilePreferenceStore>(Persistence::DataDirectory::Path());
     Platform::Services::SetPreferences(preferences);
 
+    // The microphones: this computer's and the simulated room, and the recording --microphone may
+    // name (a wrong name fails before any window opens).
+    auto simulated = std::make_shared<Platform::Audio::SimulatedRoomMicrophone>();
+    auto devices = std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
+    devices->Add(simulated);
+    if (std::optional<std::string> microphone = given.Value("microphone")) {
+        std::string device = ChooseMicrophone(*microphone, *devices);
+        preferences->SetString(Consts::PlayerPrefConsts::inputDeviceName, device);
+        try {
+            preferences->Save();
+        } catch (const std::exception& e) {
+            // The choice holds for this run.
+            console.err << "lanternfig gui: the microphone choice is not remembered: " << e.what() << "\n";
+        }
+    }
+
     Platform::Runtime runtime(LANTERNFIG_VERSION);
     runtime.SetExceptionHandler([](std::exception_ptr e) { Persistence::ErrorHandling::DumpException(e); });
     std::unique_ptr<Platform::Sdl::WindowBackend> window;
@@ -105,16 +121,8 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     } catch (const Platform::Sdl::BackendUnavailable& e) {
         throw CommandFailure(std::string("cannot open the window: ") + e.what());
     }
-    // The microphones: this computer's and the simulated room (and a recording given above); the
-    // test signal on the default sound output.
-    auto simulated = std::make_shared<Platform::Audio::SimulatedRoomMicrophone>();
-    auto devices = std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
-    devices->Add(simulated);
-    if (std::optional<std::string> microphone = given.Value("microphone")) {
-        std::string device = ChooseMicrophone(*microphone, *devices);
-        preferences->SetString(Consts::PlayerPrefConsts::inputDeviceName, device);
-        preferences->Save();
-    }
+    // Installed for the scene: the microphones, the simulated room the measurement tells what it
+    // captures, the test signal on the default sound output.
     Vorlen::Input::MultiplatformMicrophone::SetPlatform(devices);
     Platform::SimulatedCapture::SetCurrent(simulated);
     Platform::TestSignal::SetCurrent(std::make_shared<Platform::Audio::TestSignalOutput>());
