@@ -94,6 +94,8 @@ public:
         // A new loudspeaker or position is made on a worker; the sound waits for it, as a user
         // would wait a moment after moving the microphone.
         microphone->WaitUntilReady();
+        // Recovery files are read and written on a worker: a frame later the screen has them.
+        Screen().WaitForFiles();
     }
     void Steps(int frames, float dt = captureFrame) {
         for (int i = 0; i < frames; ++i) {
@@ -105,7 +107,7 @@ public:
         app->Click(path);
         Step(dt);
     }
-    // Frames until a slide has come to rest.
+    // Frames until a slide has come to rest (and the screen has what its workers did).
     void Settle() { Steps(40, 1.0f / 60); }
 
     bool Shown(const std::string& path) { return app->IsShown(path); }
@@ -135,7 +137,7 @@ public:
             if (!t.empty() && (seen.empty() || seen.back() != t)) {
                 seen.push_back(t);
             }
-            if (!Screen().measuring && Screen().startIn <= 0 && i > 0) {
+            if (!Screen().measuring && Screen().startIn <= 0 && !Screen().FilesPending() && i > 0) {
                 return seen;
             }
             Step();

@@ -223,6 +223,8 @@ TEST_F(MeasurementRun, BackStopsACaptureCancelsACountdownAndStepsBackOneCaptureA
         run.Step();
     }
     run.Click("MeasurementScreen//Back");
+    // The file is written on a worker; the next frame takes it.
+    run.Step();
     EXPECT_TRUE(RecoveryFile(0));
     EXPECT_TRUE(run.Shown("MeasurementScreen//AfterChannel"));
     EXPECT_FALSE(screen.measurement->NearField());

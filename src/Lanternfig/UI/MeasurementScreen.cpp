@@ -14,6 +14,7 @@
 #include "Lanternfig/UI/ProgressPanel.h"
 #include "Lanternfig/UI/Slideshow.h"
 #include "Lanternfig/UI/VideoSelector.h"
+#include "Platform/BackgroundTask.h"
 #include "Platform/Runtime.h"
 #include "Platform/Services.h"
 #include "Platform/SimulatedCapture.h"
@@ -156,7 +157,11 @@ MeasurementScreen::MeasurementScreen(Node& node) : RTAScreen(node, "Measurement"
     averager.OnResultAvailable.Add([this](const std::vector<float>& spectrum) { OnResultAvailable(spectrum); });
 }
 
-MeasurementScreen::~MeasurementScreen() = default;
+MeasurementScreen::~MeasurementScreen() {
+    // The file work uses the measurement, which goes with the screen; its report finds no screen.
+    self.reset();
+    WaitForFiles();
+}
 
 int MeasurementScreen::Percentage(int position, bool nearField, int count) {
     if (count <= 0) {
@@ -166,8 +171,9 @@ int MeasurementScreen::Percentage(int position, bool nearField, int count) {
 }
 
 bool MeasurementScreen::Busy() const {
-    // The computation's task reads the generators: nothing may change them meanwhile.
-    return progress && progress->IsBusy();
+    // The computation's task reads the generators, the file work the cursor: nothing may change
+    // them meanwhile.
+    return (progress && progress->IsBusy()) || fileWork != nullptr;
 }
 
 void MeasurementScreen::Tint(Color color) {
@@ -216,7 +222,34 @@ void MeasurementScreen::OnSlideIn() {
         std::string layout = prefs->GetString(PlayerPrefConsts::layoutName, PlayerPrefConsts::layoutDefault);
         channels = Models::LayoutExtensions::GetLayoutByName(layout).Channels();
     }
-    measurement.emplace(*channels, false);
+    if (playTestSignal->IsOn()) {
+        OnTestSignalChanged(true);
+    } else {
+        testSignalNote->SetActive(false);
+    }
+    startMeasurement->SetActive(false);
+    if (demonstration) {
+        measurement.reset();
+        ShowDemonstration();
+        return;
+    }
+    // The recovery files are looked for (and this measurement's count file written) off the frame
+    // loop; the page comes when that is done.
+    std::vector<ReferenceChannel> layout = *channels;
+    RunFileWork([this, layout] { measurement.emplace(layout, false); },
+                [this, remeasure](std::exception_ptr failed) {
+                    if (failed) {
+                        measurement.reset();
+                        if (Slideshow* slideshow = Slideshow::Instance()) {
+                            slideshow->DumpSlideException(failed);
+                        }
+                        return;
+                    }
+                    Begin(remeasure);
+                });
+}
+
+void MeasurementScreen::Begin(std::optional<ReferenceChannel> remeasure) {
     if (remeasure) {
         measurement->Remeasure(roomCurves, *channels, *remeasure);
     } else if (std::optional<std::string> status = measurement->StatusText()) {
@@ -224,18 +257,8 @@ void MeasurementScreen::OnSlideIn() {
             slideshow->Error(*status);
         }
     }
-    if (playTestSignal->IsOn()) {
-        OnTestSignalChanged(true);
-    } else {
-        testSignalNote->SetActive(false);
-    }
-    if (demonstration) {
-        ShowDemonstration();
-        return;
-    }
     if (channels->empty()) {
         description->text = Locale::Active().NoChannels();
-        startMeasurement->SetActive(false);
         return;
     }
     if (measurement->Done()) {
@@ -247,8 +270,64 @@ void MeasurementScreen::OnSlideIn() {
     OnNextChannel();
 }
 
+void MeasurementScreen::RunFileWork(std::function<void()> work, std::function<void(std::exception_ptr)> then) {
+    afterFileWork = std::move(then);
+    // The outcome is taken at the start of the frame after the work ends, before that frame's
+    // input, so a press that comes once the file is safe finds the screen moved on (Update also
+    // looks, should the work end just after its report was taken).
+    Platform::Runtime& runtime = GetRuntime();
+    std::weak_ptr<MeasurementScreen*> screen = self;
+    fileWork = runtime.Tasks().Run([work = std::move(work), &runtime, screen] {
+        struct Report {
+            Platform::Runtime& runtime;
+            std::weak_ptr<MeasurementScreen*> screen;
+            // Also when the work throws: the task keeps what it threw.
+            ~Report() {
+                runtime.Post([screen = screen] {
+                    if (std::shared_ptr<MeasurementScreen*> here = screen.lock()) {
+                        (*here)->FinishFileWork();
+                    }
+                });
+            }
+        } report{runtime, screen};
+        work();
+    });
+}
+
+void MeasurementScreen::FinishFileWork() {
+    // Left meanwhile (the work was taken then), or not quite ended yet.
+    if (!fileWork || !fileWork->IsCompleted()) {
+        return;
+    }
+    std::shared_ptr<Platform::BackgroundTask> task = std::exchange(fileWork, nullptr);
+    std::function<void(std::exception_ptr)> then = std::exchange(afterFileWork, nullptr);
+    if (then) {
+        then(task->IsFaulted() ? task->Exception() : nullptr);
+    }
+}
+
+void MeasurementScreen::WaitForFiles() const {
+    if (fileWork) {
+        fileWork->Wait();
+    }
+}
+
 void MeasurementScreen::OnSlideOut() {
     LANTERNFIG_TRACE();
+    // Files still being written belong to this measurement: they are finished before it ends.
+    if (fileWork) {
+        fileWork->Wait();
+        if (fileWork->IsFaulted()) {
+            try {
+                std::rethrow_exception(fileWork->Exception());
+            } catch (const std::exception& e) {
+                Tracer::LogException("A capture could not be stored.", e);
+            } catch (...) {
+            }
+        }
+        fileWork.reset();
+        afterFileWork = nullptr;
+    }
     Tint(Color(0, 0, 0, 0));
     averager.Disable();
     result->SetEnabled(false);
@@ -367,23 +446,32 @@ void MeasurementScreen::OnResultAvailable(const std::vector<float>& spectrum) {
     Equalizer curve = ParseSpectrum(spectrum);
     result->JustUpdate(0, curve);
     result->Draw(1, curve);
-    try {
-        measurement->Store(curve, *channels);
-    } catch (const std::exception& e) {
-        // Nothing was stored and the cursor stayed: the same capture comes again.
-        Tracer::LogException("A capture could not be stored.", e);
-        if (Slideshow* slideshow = Slideshow::Instance()) {
-            slideshow->Error(std::string("The measurement could not be stored, so it has to be taken again: ") + e.what());
-        }
-        OnNextChannel();
-        return;
-    }
-    if (measurement->Done()) {
-        Finish();
-    } else {
-        SetUIState(true);
-        description->text = Locale::Active().MeasurementDone();
-    }
+    // Written and synced off the frame loop; the cursor moves when the file is safe.
+    RunFileWork([this, curve = std::move(curve)]() mutable { measurement->Store(std::move(curve), *channels); },
+                [this](std::exception_ptr failed) {
+                    if (failed) {
+                        // Nothing was stored and the cursor stayed: the same capture comes again.
+                        std::string reason = "unknown error";
+                        try {
+                            std::rethrow_exception(failed);
+                        } catch (const std::exception& e) {
+                            reason = e.what();
+                            Tracer::LogException("A capture could not be stored.", e);
+                        } catch (...) {
+                        }
+                        if (Slideshow* slideshow = Slideshow::Instance()) {
+                            slideshow->Error("The measurement could not be stored, so it has to be taken again: " + reason);
+                        }
+                        OnNextChannel();
+                        return;
+                    }
+                    if (measurement->Done()) {
+                        Finish();
+                    } else {
+                        SetUIState(true);
+                        description->text = Locale::Active().MeasurementDone();
+                    }
+                });
 }
 
 void MeasurementScreen::Finish() {
@@ -401,6 +489,7 @@ void MeasurementScreen::Update() {
     if (demonstration) {
         return;
     }
+    FinishFileWork();
     if (startIn > 0) {
         countdown->text = NumberText::Format(static_cast<std::int64_t>(std::trunc(startIn + 1)));
         startIn -= GetRuntime().DeltaTime();

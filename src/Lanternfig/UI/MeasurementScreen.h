@@ -40,11 +40,16 @@
 #include "Vorlen/Utilities/InfiniteAverage.h"
 
 #include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace Platform {
+class BackgroundTask;
+}
 namespace Platform::UI {
 class Button;
 class Panel;
@@ -142,6 +147,11 @@ public:
     void Update() override;
     void PrepareDemonstration() override;
 
+    // Blocks until the recovery files being read or written are done (tests and tools; the frame
+    // loop never waits for them). The screen takes the outcome on its next frame.
+    void WaitForFiles() const;
+    bool FilesPending() const { return fileWork != nullptr; }
+
     // Internal steps (public for the scene and tests that drive them).
     void StartMeasurement();
     void OnStopMeasurement();
@@ -169,9 +179,21 @@ private:
     void ShowTestSignalNote();
     void OnTestSignalChanged(bool on);
     bool Busy() const;
+    // The rest of entering, once the measurement is made: a remeasure, the recovery status, the
+    // first page.
+    void Begin(std::optional<Vorlen::Channels::ReferenceChannel> remeasure);
+    // Recovery files are read and written on the thread pool, so a slow disk never holds a frame;
+    // the cursor is not touched until the work is done, and `then` runs on the frame loop with
+    // what the work threw (null when it succeeded).
+    void RunFileWork(std::function<void()> work, std::function<void(std::exception_ptr)> then);
+    void FinishFileWork();
     void ShowDemonstration();
 
     std::optional<Vorlen::Channels::ReferenceChannel> pendingRemeasure;
+    std::shared_ptr<Platform::BackgroundTask> fileWork;
+    // What the file work's report reaches the screen through (gone with the screen).
+    std::shared_ptr<MeasurementScreen*> self = std::make_shared<MeasurementScreen*>(this);
+    std::function<void(std::exception_ptr)> afterFileWork;
     // The note waits for the sound output to open.
     bool noteAwaitsOutput = false;
     bool delayWasOn = false;
