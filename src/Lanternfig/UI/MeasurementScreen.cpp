@@ -8,6 +8,7 @@
 #include "Lanternfig/Simulation/RoomSimulator.h"
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
+#include "Lanternfig/UI/Helpers/ResponseGraph.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
 #include "Lanternfig/UI/PanelProgress.h"
 #include "Lanternfig/UI/ProgressIndicator.h"
@@ -70,6 +71,8 @@ std::string Listed(const std::vector<std::string>& names) {
 MeasurementScreen::MeasurementScreen(Node& node) : RTAScreen(node, "Measurement", 2) {
     const Theme& t = Widgets::ThemeOf(node);
     title = page.title;
+    // "Nearfield Measurement" in one line beside the back button.
+    title->fontSize = t.headingSize;
     Panel& body = *page.body;
 
     // Above the graph: where the run stands, which loudspeaker, what to do.
@@ -101,25 +104,30 @@ MeasurementScreen::MeasurementScreen(Node& node) : RTAScreen(node, "Measurement"
     countdown->align = TextAlign::Center;
     countdown->color = t.accent;
     startsIn->SetActive(false);
-    timer = &graph.Add<TextLabel>("Timer");
-    Widgets::Style(*timer, TextStyle::Display);
-    timer->anchor = {1, 1};
-    timer->pivot = {1, 1};
-    timer->localPosition = {-t.gap, -t.smallGap};
-    timer->size = {200, 140};
+    // Under the graph: what the curves are, and while a capture runs, the seconds it still needs
+    // (in the same place, so nothing moves).
+    graphCard->layout.spacing = t.smallGap;
+    Panel& status = graphCard->Add<Panel>("Status");
+    status.size = {0, 96};
+    legend = &Helpers::ResponseGraph::Legend(status, "Legend", {"Live", "This measurement"});
+    legend->stretch = {true, true, {}};
+    Panel& timerRow = status.Add<Panel>("TimerRow");
+    timerRow.stretch = {true, true, {}};
+    timerRow.Row(t.smallGap);
+    timerRow.layout.mainAlign = Align::Center;
+    timer = &timerRow.Add<TextLabel>("Timer");
+    Widgets::Style(*timer, TextStyle::Title);
+    timer->fontSize = 76;
+    timer->size = {90, 96};
     timer->align = TextAlign::Right;
     timer->wrap = false;
     timer->color = t.accentSecondary;
-    TextLabel& timerUnit = graph.Add<TextLabel>("TimerUnit", "seconds left");
-    Widgets::Style(timerUnit, TextStyle::Caption);
-    timerUnit.anchor = {1, 1};
-    timerUnit.pivot = {1, 1};
-    timerUnit.localPosition = {-t.gap, -t.smallGap - 140};
-    timerUnit.size = {300, t.captionSize * 1.4f};
-    timerUnit.align = TextAlign::Right;
-    timerUnit.wrap = false;
-    timerUnit.SetActive(false);
-    this->timerUnit = &timerUnit;
+    timerUnit = &timerRow.Add<TextLabel>("TimerUnit", "seconds left");
+    Widgets::Style(*timerUnit, TextStyle::Muted);
+    timerUnit->size = {300, 96};
+    timerUnit->wrap = false;
+    timerRow.SetActive(false);
+    this->timerRow = &timerRow;
 
     magic = &Widgets::Label(body, "Magic", "Computing the room curves and corrections...", TextStyle::Muted);
     static_cast<TextLabel*>(magic)->align = TextAlign::Center;
@@ -181,7 +189,8 @@ void MeasurementScreen::Tint(Color color) {
 }
 
 void MeasurementScreen::ShowTimer(std::string seconds) {
-    timerUnit->SetActive(!seconds.empty());
+    timerRow->SetActive(!seconds.empty());
+    legend->SetActive(seconds.empty());
     timer->text = std::move(seconds);
 }
 
@@ -588,6 +597,8 @@ void MeasurementScreen::ShowResults() {
         return;
     }
     magic->SetActive(true);
+    // Until the work names the first channel.
+    progress->progressText = Locale::Active().GeneratingTargets();
     Account signIn = account ? account() : Account{};
     // Set by the work when it ends normally; a work that threw leaves it false (the panel reports
     // that failure itself, and the results do not follow).

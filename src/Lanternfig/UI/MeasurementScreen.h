@@ -28,7 +28,8 @@
 //
 // Node paths: "MeasurementScreen//ProgressIndicator" (its "Percentage", "Markers"),
 // "//ChannelName", "//Description", "//Graph", "//StartsIn" (the countdown, its "Countdown"),
-// "//Timer", "//MeasurementDelay", "//PlayTestSignal", "//TestSignalNote", "//Videos" (the
+// "//Timer" (in "//TimerRow", which takes the place of the graph's "//Legend" while a capture
+// runs), "//MeasurementDelay", "//PlayTestSignal", "//TestSignalNote", "//Videos" (the
 // instruction videos, hidden without any), "//StartMeasurement", "//AfterChannel" (its "Redo" and
 // "Continue"), "//Magic", "//Back".
 #include "Lanternfig/Persistence/RecoverableMeasurement.h"
@@ -103,8 +104,11 @@ public:
     Platform::UI::TextLabel* title;
     Platform::UI::TextLabel* channelName;
     Platform::UI::TextLabel* timer;
-    // The caption under the timer, shown with it.
+    // The caption beside the timer, and the row of both, shown while a capture runs instead of the
+    // graph's legend.
     Platform::UI::TextLabel* timerUnit;
+    Platform::UI::Panel* timerRow;
+    Platform::UI::Panel* legend;
     Platform::UI::Toggle* measurementDelay;
     Platform::UI::Toggle* playTestSignal;
     Platform::UI::TextLabel* testSignalNote;

@@ -30,35 +30,12 @@ namespace {
 
 constexpr float analyserGraphHeight = 900;
 
-// A small coloured bar and its text, for the legend of the two curves.
-void LegendEntry(Panel& row, const std::string& name, const std::string& text, Color color) {
-    const Theme& t = Widgets::ThemeOf(row);
-    Panel& entry = row.Add<Panel>(name);
-    entry.Row(t.smallGap);
-    entry.layout.fitContent = true;
-    entry.size = {0, t.captionSize * 1.5f};
-    Image& swatch = entry.Add<Image>("Swatch");
-    swatch.size = {48, 8};
-    swatch.layoutElement.crossSize = 8;
-    swatch.color = color;
-    swatch.cornerRadius = 4;
-    TextLabel& label = entry.Add<TextLabel>("Text", text);
-    Widgets::Style(label, TextStyle::Caption);
-    label.wrap = false;
-    label.size = {t.captionSize * 0.6f * static_cast<float>(text.size()) + t.smallGap, t.captionSize * 1.5f};
-}
-
 } // namespace
 
 RTAScreen::RTAScreen(Node& node) : RTAScreen(node, "Real-Time Analyzer", 1) {
     const Theme& t = Widgets::ThemeOf(node);
     graphCard->layout.spacing = t.smallGap;
-    legend = &graphCard->Add<Panel>("Legend");
-    legend->Row(t.gap);
-    legend->layout.mainAlign = Align::Center;
-    legend->size = {0, t.captionSize * 1.5f};
-    LegendEntry(*legend, "Live", "Live, last second", Helpers::Curve::curveColors[0]);
-    LegendEntry(*legend, "Reference", "Reference", Helpers::Curve::curveColors[1]);
+    legend = &Helpers::ResponseGraph::Legend(*graphCard, "Legend", {"Live, last second", "Reference"});
     legend->SetActive(false);
 
     TextLabel& hint = Widgets::Label(*page.body, "Hint",
@@ -101,7 +78,7 @@ void RTAScreen::Build(std::string title, int curves) {
     graphCard = &Widgets::Card(*page.body, "GraphCard");
     graphCard->layout.padding = Padding(t.smallGap, t.smallGap, t.smallGap, t.smallGap);
     Helpers::ResponseGraph graph =
-        Helpers::ResponseGraph::Build(*graphCard, "Graph", curves == 1 ? analyserGraphHeight : 640, curves);
+        Helpers::ResponseGraph::Build(*graphCard, "Graph", curves == 1 ? analyserGraphHeight : 600, curves);
     result = graph.curve;
     description = &Widgets::Label(*page.body, "Description", "", TextStyle::Muted);
     description->align = TextAlign::Center;

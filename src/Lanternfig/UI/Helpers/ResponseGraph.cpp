@@ -81,13 +81,41 @@ ResponseGraph ResponseGraph::Build(Node& parent, std::string name, float height,
         label.align = TextAlign::Center;
         label.wrap = false;
     }
-    Curve& curve = box.AddComponent<Curve>(plot, labels);
+    // The curve's points live here, before anything a screen lays over the graph (a countdown),
+    // which is then drawn above them.
+    Node& holder = box.Add<Node>("Points");
+    Curve& curve = box.AddComponent<Curve>(plot, labels, &holder);
     curve.curves = curves;
     curve.displayedPoints = points;
     curve.startFrequency = startFrequency;
     curve.endFrequency = endFrequency;
     graph.curve = &curve;
     return graph;
+}
+
+Panel& ResponseGraph::Legend(Node& parent, std::string name, const std::vector<std::string>& texts) {
+    const Theme& t = Widgets::ThemeOf(parent);
+    Panel& row = parent.Add<Panel>(std::move(name));
+    row.Row(t.gap);
+    row.layout.mainAlign = Align::Center;
+    row.size = {0, t.captionSize * 1.5f};
+    for (std::size_t i = 0; i < texts.size() && i < 2; ++i) {
+        Panel& entry = row.Add<Panel>("Entry " + std::to_string(i));
+        entry.Row(t.smallGap);
+        entry.layout.fitContent = true;
+        entry.size = {0, t.captionSize * 1.5f};
+        Image& swatch = entry.Add<Image>("Swatch");
+        swatch.size = {48, 8};
+        swatch.layoutElement.crossSize = 8;
+        swatch.color = Curve::curveColors[i];
+        swatch.cornerRadius = 4;
+        TextLabel& label = entry.Add<TextLabel>("Text", texts[i]);
+        Widgets::Style(label, TextStyle::Caption);
+        label.wrap = false;
+        // Wide enough for the text: DejaVu Sans averages about 0.6 of its size per character.
+        label.size = {t.captionSize * 0.62f * static_cast<float>(texts[i].size()) + t.smallGap, t.captionSize * 1.5f};
+    }
+    return row;
 }
 
 } // namespace Lanternfig::UI::Helpers

@@ -6,11 +6,13 @@
 // on its line.
 //
 // Node paths below `parent`: "<name>" (the box), "<name>/Plot", "<name>/Plot/Marker 0" (the top
-// level) ... "Marker 5", "<name>/Plot/Frequency 100".
+// level) ... "Marker 5", "<name>/Plot/Frequency 100", "<name>/Points" (the curve's points; what is
+// added to the box later is drawn above them).
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Panel.h"
 
 #include <string>
+#include <vector>
 
 namespace Lanternfig::UI::Helpers {
 
@@ -28,6 +30,8 @@ struct ResponseGraph {
     // `curves` curves of `points` points each.
     static ResponseGraph Build(Platform::UI::Node& parent, std::string name, float height, int curves, int points = 512,
                                float startFrequency = 10, float endFrequency = 20000);
+    // A centred row naming the curves in their colours: texts[i] for curve i.
+    static Platform::UI::Panel& Legend(Platform::UI::Node& parent, std::string name, const std::vector<std::string>& texts);
 };
 
 } // namespace Lanternfig::UI::Helpers
