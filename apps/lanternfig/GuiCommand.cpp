@@ -2,12 +2,14 @@
 #include "CommandRegistry.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
+#include "Lanternfig/Consts/PlayerPrefConsts.h"
 #include "Lanternfig/Persistence/ErrorHandling.h"
 #include "Lanternfig/UI/BlockReaderInput.h"
 #include "Lanternfig/UI/Scene.h"
 #include "Platform/Audio/MicrophoneRouter.h"
 #include "Platform/Audio/SdlMicrophone.h"
 #include "Platform/Audio/SimulatedRoomMicrophone.h"
+#include "Platform/Audio/TestSignalOutput.h"
 #include "Platform/Audio/WavFileMicrophone.h"
 #include "Platform/Desktop/DesktopBackends.h"
 #include "Platform/FilePreferenceStore.h"
@@ -16,11 +18,12 @@
 #include "Platform/Sdl/WindowBackend.h"
 #include "Platform/Services.h"
 #include "Platform/SimulatedCapture.h"
+#include "Platform/TestSignal.h"
 #include "Platform/UI/Behaviour.h"
 #include "Platform/UI/Canvas.h"
 #include "Vorlen/Input/MultiplatformMicrophone.h"
 
-
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -47,6 +50,10 @@ ArgumentParser Parser() {
                   "preference, else the service the application runs itself, for accounts on this computer.");
     parser.Option("recording", "FILE.wav",
                   "A recording offered as a microphone, besides this computer's and the simulated room.");
+    parser.Option("microphone", "NAME",
+                  "Measure with this capture device: its name as the microphone list shows it (\"Simulated room\"\n"
+                  "for the room the application simulates), or a WAV recording played as a microphone. It becomes\n"
+                  "the chosen microphone, as if chosen in the application.");
     return parser;
 }
 
@@ -60,6 +67,31 @@ public:
 private:
     const Platform::Desktop::DesktopBackends& desktop;
 };
+
+// The microphone --microphone names: a device of `devices`, or a recording added to them. The
+// device's name, or CommandFailure naming what is there.
+std::string ChooseMicrophone(const std::string& wanted, Platform::Audio::MicrophoneRouter& devices) {
+    std::vector<std::string> names = devices.GetDevices();
+    if (std::find(names.begin(), names.end(), wanted) != names.end()) {
+        return wanted;
+    }
+    std::error_code error;
+    if (std::filesystem::is_regular_file(wanted, error)) {
+        try {
+            auto recording = std::make_shared<Platform::Audio::WavFileMicrophone>(wanted);
+            devices.Add(recording);
+            return recording->DeviceName();
+        } catch (const std::exception& e) {
+            throw CommandFailure(e.what());
+        }
+    }
+    std::string list;
+    for (const std::string& n : names) {
+        list += (list.empty() ? "\"" : ", \"") + n + "\"";
+    }
+    throw CommandLine::UsageError("--microphone: there is no capture device or recording \"" + wanted +
+                                  "\"; the devices are " + list);
+}
 
 int Run(const std::vector<std::string>& arguments, Console& console) {
     ArgumentParser parser = Parser();
@@ -87,6 +119,22 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     auto preferences = std::make_shared<Platform::FilePreferenceStore>(Persistence::DataDirectory::Path());
     Platform::Services::SetPreferences(preferences);
 
+    // The microphones: this computer's and the simulated room, and the recording --microphone may
+    // name (a wrong name fails before any window opens).
+    auto simulated = std::make_shared<Platform::Audio::SimulatedRoomMicrophone>();
+    auto devices = std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
+    devices->Add(simulated);
+    if (std::optional<std::string> microphone = given.Value("microphone")) {
+        std::string device = ChooseMicrophone(*microphone, *devices);
+        preferences->SetString(Consts::PlayerPrefConsts::inputDeviceName, device);
+        try {
+            preferences->Save();
+        } catch (const std::exception& e) {
+            // The choice holds for this run.
+            console.err << "lanternfig gui: the microphone choice is not remembered: " << e.what() << "\n";
+        }
+    }
+
     Platform::Runtime runtime(LANTERNFIG_VERSION);
     runtime.SetExceptionHandler([](std::exception_ptr e) { Persistence::ErrorHandling::DumpException(e); });
     std::unique_ptr<Platform::Sdl::WindowBackend> window;
@@ -101,11 +149,7 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     Platform::Desktop::DesktopBackends desktop = Platform::Desktop::DesktopBackends::Open();
     desktop.Install();
 
-    // The microphones: this computer's, the simulated room, and recordings.
-    auto simulated = std::make_shared<Platform::Audio::SimulatedRoomMicrophone>();
-    auto devices =
-        std::make_shared<Platform::Audio::MicrophoneRouter>(std::make_shared<Platform::Audio::SdlMicrophone>());
-    devices->Add(simulated);
+    // Recordings join the microphones: --recording, and the microphone screen's own button.
     auto addRecording = [devices](const std::filesystem::path& file) {
         auto recording = std::make_shared<Platform::Audio::WavFileMicrophone>(file);
         devices->Add(recording);
@@ -118,8 +162,11 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
             throw CommandFailure(e.what());
         }
     }
+    // Installed for the scene: the microphones, the simulated room the measurement tells what it
+    // captures, the test signal on the default sound output.
     Vorlen::Input::MultiplatformMicrophone::SetPlatform(devices);
     Platform::SimulatedCapture::SetCurrent(simulated);
+    Platform::TestSignal::SetCurrent(std::make_shared<Platform::Audio::TestSignalOutput>());
 
     UI::SceneSettings settings;
     settings.serviceBaseAddress = given.Value("service").value_or("");
@@ -132,6 +179,7 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
         window->Run();
         desktop.fileDialog->SetFallback(nullptr);
     }
+    Platform::TestSignal::SetCurrent(nullptr);
     Platform::SimulatedCapture::SetCurrent(nullptr);
     Vorlen::Input::MultiplatformMicrophone::SetPlatform(nullptr);
     return 0;

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 namespace Lanternfig::App {
 

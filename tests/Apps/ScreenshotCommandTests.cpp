@@ -82,6 +82,20 @@ TEST_F(ScreenshotCommand, FailuresAreOneLineWithTheirExitCode) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
 }
 
+TEST_F(ScreenshotCommand, TheMeasurementScreensLeaveTheDataFolderAlone) {
+    // The measurement screen keeps recovery files while it shows: a picture of it must not leave
+    // any among the user's data (or find the user's and say they were recovered).
+    std::filesystem::create_directories(dir / "data");
+    for (const char* screen : {"MeasurementScreen", "RTAScreen"}) {
+        SCOPED_TRACE(screen);
+        std::filesystem::path out = dir / (std::string(screen) + ".png");
+        ProcessResult r = Lanternfig({"screenshot", screen, "-o", out.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_GT(Read(out).size(), 1000u);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "data"));
+}
+
 TEST_F(ScreenshotCommand, WithoutTheFontItSaysSoInOneLine) {
     ProcessResult r = TestSupport::RunProcess(
         {LANTERNFIG_EXECUTABLE, "screenshot", "WelcomeScreen", "-o", (dir / "x.png").string()},

@@ -130,11 +130,8 @@ TEST_F(SceneTest, LeavingTheSettingsWithoutSavingDiscardsTheChange) {
 TEST_F(SceneTest, TheWelcomeScreenShowsOnlyChoicesWhoseScreensExist) {
     app->Step();
     WelcomeScreen& welcome = *scene->welcomeScreen;
-    // The analyser comes with later work.
-    for (const char* hidden : {"Analyzer"}) {
-        EXPECT_FALSE(app->IsShown(std::string("WelcomeScreen//") + hidden)) << hidden;
-    }
-    for (const char* shown : {"NewMeasurement", "LoadMeasurement", "MicrophoneCheck", "Account", "Settings"}) {
+    // Every choice leads to a screen that exists.
+    for (const char* shown : {"NewMeasurement", "LoadMeasurement", "MicrophoneCheck", "Account", "Analyzer", "Settings"}) {
         EXPECT_TRUE(app->IsShown(std::string("WelcomeScreen//") + shown)) << shown;
     }
     EXPECT_EQ(welcome.version->text, std::string("v") + LANTERNFIG_VERSION);
@@ -147,6 +144,19 @@ TEST_F(SceneTest, TheWelcomeScreenShowsOnlyChoicesWhoseScreensExist) {
     app->Click("WelcomeScreen//Quit");
     app->Step();
     EXPECT_TRUE(app->GetRuntime().QuitRequested());
+}
+
+TEST_F(SceneTest, AConfiguredServiceWithoutAnAccountLeadsThroughTheSignIn) {
+    // No account of the scene's own: a new measurement starts at the sign-in gate.
+    Lanternfig::UI::SceneSettings settings;
+    settings.serviceBaseAddress = "https://service.example/";
+    scene.reset();
+    scene = std::make_unique<Scene>(app->GetRuntime(), settings);
+    app->Step();
+    EXPECT_TRUE(app->IsShown("WelcomeScreen//NewMeasurement"));
+    EXPECT_TRUE(app->IsShown("WelcomeScreen//Analyzer"));
+    scene->welcomeScreen->OnNext();
+    EXPECT_EQ(Current(), scene->Screen("LoginScreen"));
 }
 
 TEST_F(SceneTest, EightQuickPressesOnTheVersionSwitchTheTraceOn) {

@@ -4,6 +4,7 @@
 #include "Lanternfig/UI/AccountService.h"
 #include "Lanternfig/UI/ChangePasswordScreen.h"
 #include "Lanternfig/UI/CustomLayoutScreen.h"
+#include "Lanternfig/UI/ComputationAccount.h"
 #include "Lanternfig/UI/ErrorDialog.h"
 #include "Lanternfig/UI/GenericExportScreen.h"
 #include "Lanternfig/UI/Helpers/FileDialogPoller.h"
@@ -29,7 +30,9 @@
 #include "Lanternfig/UI/Helpers/VariationPoints.h"
 #include "Lanternfig/UI/LicenseTexts.h"
 #include "Lanternfig/UI/LongTextScreen.h"
+#include "Lanternfig/UI/MeasurementScreen.h"
 #include "Lanternfig/UI/ProgressPanel.h"
+#include "Lanternfig/UI/RTAScreen.h"
 #include "Lanternfig/UI/SettingsScreen.h"
 #include "Lanternfig/UI/Slideshow.h"
 #include "Lanternfig/UI/WelcomeScreen.h"
@@ -107,6 +110,10 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
     selectMicrophoneScreen = &AddScreen<SelectMicrophoneScreen>("SelectMicrophoneScreen");
     umikCalibrationScreen = &AddScreen<UmikCalibrationScreen>("UmikCalibrationScreen");
     fileBrowserScreen = &AddScreen<Subscreens::FileBrowserScreen>("FileBrowserScreen");
+    rtaScreen = &AddScreen<RTAScreen>("RTAScreen");
+    measurementScreen = &AddScreen<MeasurementScreen>("MeasurementScreen");
+    computationAccount =
+        std::make_unique<ComputationAccount>(settings.serviceBaseAddress, settings.serviceUser, settings.servicePassword);
 
     // Above the screens: the share panel, the progress panel, then the message dialog.
     sharePanel = &SharePanel::Create(canvas);
@@ -130,7 +137,8 @@ Scene::Scene(Platform::Runtime& runtime, SceneSettings sceneSettings) : runtime(
 }
 
 Scene::~Scene() {
-    // A request still running uses the account service, which goes with the scene.
+    // A computation still running uses the measurement and the account service, which go with the
+    // scene.
     if (progress && progress->Task()) {
         progress->Task()->Wait();
     }
@@ -180,9 +188,11 @@ void Scene::Wire() {
     }
     welcome.setMicCheckOnly = [this](bool micCheckOnly) { selectMicrophoneScreen->micCheckOnly = micCheckOnly; };
     WireAccountsAndLayouts();
+    WireMeasurement();
 
     // No dead buttons: a choice shows only when the screens it leads through exist.
-    bool gate = (welcome.loginScreen || settings.localAccount) && welcome.login;
+    // Without a sign-in screen's account, the scene's own opens the gate (WireMeasurement).
+    bool gate = (welcome.loginScreen || settings.localAccount || OwnComputationAccount()) && welcome.login;
     welcome.newMeasurement->SetActive(gate && welcome.gettingStartedScreen);
     welcome.loadMeasurement->SetActive(gate && welcome.loadMeasurementScreen);
     welcome.account->SetActive(gate && welcome.userHandlingScreen);
@@ -207,6 +217,11 @@ void Scene::Wire() {
     // it has no Continue.
     gettingStartedScreen->previousScreen = welcomeScreen;
     gettingStartedScreen->nextScreen = Screen("SelectLayoutScreen");
+    if (!gettingStartedScreen->nextScreen) {
+        // Until the layout and microphone screens exist, the measurement takes the layout and the
+        // microphone from their preferences.
+        gettingStartedScreen->nextScreen = measurementScreen;
+    }
     gettingStartedScreen->continueButton->SetActive(gettingStartedScreen->nextScreen != nullptr);
     gettingStartedScreen->SetVideo(nullptr);
 
@@ -223,6 +238,9 @@ void Scene::Wire() {
 void Scene::WireResults() {
     // The measurement screen holds the measurement once it exists; until then the results come
     // from a loaded file.
+    if (!measurement) {
+        measurement = measurementScreen;
+    }
     if (!measurement) {
         // The account the room curves are computed with: the one the scene names, else the one
         // signed in on the sign-in screen (the gate before the load screen).
@@ -313,6 +331,60 @@ void Scene::WireAccountsAndLayouts() {
 
 std::shared_ptr<Platform::IFileDialog> Scene::FileBrowser() const {
     return fileBrowserScreen->Dialog();
+}
+
+void Scene::WireMeasurement() {
+    WelcomeScreen& welcome = *welcomeScreen;
+    RTAScreen& rta = *rtaScreen;
+    rta.usesMicrophone = true;
+    rta.previousScreen = welcomeScreen;
+    welcome.openRta = [this](Slide* from) { rtaScreen->Open(from ? *from : *welcomeScreen); };
+
+    MeasurementScreen& measurement = *measurementScreen;
+    measurement.usesMicrophone = true;
+    measurement.progress = progress;
+    measurement.resultsScreen = Screen("ResultsScreen");
+    measurement.previousScreen = Screen("SelectMicrophoneScreen");
+    if (!measurement.previousScreen) {
+        measurement.previousScreen = gettingStartedScreen;
+    }
+    // Before a new measurement the microphone screen has the layout read anew.
+    selectMicrophoneScreen->clearMeasurement = [this] { measurementScreen->channels.reset(); };
+    if (OwnComputationAccount()) {
+        // A scripted session's or a test's own account: the room curves are computed with it (the
+        // embedded service's throwaway one unless a service is configured), and a new measurement
+        // needs no sign-in first.
+        measurement.account = [this] {
+            return MeasurementScreen::Account{computationAccount->Name(), computationAccount->Password()};
+        };
+        measurement.prepareService = [this] { return computationAccount->SignIn(); };
+        welcome.login = [this](Slide*, Slide* next) {
+            // What the microphone screen does before a new measurement: the layout is read anew.
+            if (next == gettingStartedScreen) {
+                measurementScreen->channels.reset();
+            }
+            slideshow->NextSlide(next);
+        };
+        loginScreen->loggedIn = true;
+    } else if (settings.localAccount) {
+        measurement.account = [this] {
+            return MeasurementScreen::Account{settings.localAccount->name, settings.localAccount->password};
+        };
+        measurement.prepareService = [] { return UserHandlingResult::Ok; };
+        loginScreen->loggedIn = true;
+    } else {
+        // The account signed in on the sign-in screen, the gate before every measurement.
+        measurement.account = [this] {
+            return MeasurementScreen::Account{loginScreen->username->Text(), loginScreen->password->Text()};
+        };
+        measurement.prepareService = [this] {
+            return loginScreen->PrepareService() ? UserHandlingResult::Ok : UserHandlingResult::ConnectionError;
+        };
+    }
+}
+
+bool Scene::OwnComputationAccount() const {
+    return settings.computeWithOwnAccount || !settings.serviceUser.empty();
 }
 
 Slide* Scene::Screen(std::string_view className) const {

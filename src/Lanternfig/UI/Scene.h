@@ -35,6 +35,7 @@ namespace Lanternfig::UI {
 class AccountService;
 class ChangePasswordScreen;
 class CustomLayoutScreen;
+class ComputationAccount;
 class ErrorDialog;
 class GenericExportScreen;
 class GettingStartedScreen;
@@ -48,7 +49,9 @@ class UmikCalibrationScreen;
 class UserHandlingScreen;
 class LongTextScreen;
 class MeasurementHolder;
+class MeasurementScreen;
 class ProgressPanel;
+class RTAScreen;
 class ResultsScreen;
 class SaveMeasurementScreen;
 class SettingsScreen;
@@ -72,6 +75,13 @@ struct SceneSettings {
     std::string calibrationDownloadHost = UMIK::DefaultDownloadHost;
     // The capture layer's device list and reader for the microphone screen; null: none.
     std::shared_ptr<IMicrophoneInput> microphoneInput;
+    // An account at serviceBaseAddress (or, with `computeWithOwnAccount` and no address, the embedded
+    // service's throwaway one) that the measurement's room curves are computed with instead of the
+    // signed-in one: scripted sessions and tests that do not go through the sign-in screen. Held in
+    // memory only.
+    bool computeWithOwnAccount = false;
+    std::string serviceUser;
+    std::string servicePassword;
     // Time-out of the sign-in and account requests, seconds.
     int loginTimeoutSeconds = 20;
     // The canvas scaler's reference resolution: a portrait phone.
@@ -139,6 +149,8 @@ public:
     // The in-app file browser as a platform file dialog: the fallback behind the desktop's
     // chooser, or the dialog itself where there is none.
     std::shared_ptr<Platform::IFileDialog> FileBrowser() const;
+    RTAScreen* rtaScreen = nullptr;
+    MeasurementScreen* measurementScreen = nullptr;
 
     // A screen by its class name (the first registered under it), or null.
     Slide* Screen(std::string_view className) const;
@@ -163,6 +175,9 @@ private:
     void Wire();
     void WireResults();
     void WireAccountsAndLayouts();
+    void WireMeasurement();
+    // Whether the measurement computes with the scene settings' own account, not the signed-in one.
+    bool OwnComputationAccount() const;
 
     Platform::Runtime& runtime;
     SceneSettings settings;
@@ -175,6 +190,8 @@ private:
     std::unique_ptr<Lanternfig::Tracer> tracer;
     std::unique_ptr<LoadedMeasurement> loadedMeasurement;
     std::unique_ptr<AccountService> accountService;
+    // Where the measurement's room curves are computed until the sign-in screens exist.
+    std::unique_ptr<ComputationAccount> computationAccount;
 };
 
 } // namespace Lanternfig::UI

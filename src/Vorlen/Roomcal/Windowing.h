@@ -32,8 +32,8 @@ void ApplyWindow(std::span<float> samples, Window function);
 void ApplyWindow(std::span<float> samples, Window left, Window right, int start, int splitter, int end);
 void ApplyWindow(std::span<float> samples, int channels, Window left, Window right, int start, int splitter, int end);
 void ApplyHalfWindow(std::span<float> samples, int channels, int from, int to, Window function);
-void ApplyWindow(std::span<Utilities::Complex> samples, Window function);
-void ApplyWindow(std::span<Utilities::Complex> samples, Window left, Window right, int start, int splitter, int end);
+void ApplyWindow(std::span<Vorlen::Utilities::Complex> samples, Window function);
+void ApplyWindow(std::span<Vorlen::Utilities::Complex> samples, Window left, Window right, int start, int splitter, int end);
 
 } // namespace Windowing
 
