@@ -109,8 +109,8 @@ MeasurementScreen::MeasurementScreen(Node& node) : RTAScreen(node, "Measurement"
     graphCard->layout.spacing = t.smallGap;
     Panel& status = graphCard->Add<Panel>("Status");
     status.size = {0, 96};
-    legend = &Helpers::ResponseGraph::Legend(status, "Legend", {"Live", "This measurement"});
-    legend->stretch = {true, true, {}};
+    graphLegend = &Helpers::ResponseGraph::Legend(status, "Legend", {"Live", "This measurement"});
+    graphLegend->stretch = {true, true, {}};
     Panel& timerRow = status.Add<Panel>("TimerRow");
     timerRow.stretch = {true, true, {}};
     timerRow.Row(t.smallGap);
@@ -190,7 +190,7 @@ void MeasurementScreen::Tint(Color color) {
 
 void MeasurementScreen::ShowTimer(std::string seconds) {
     timerRow->SetActive(!seconds.empty());
-    legend->SetActive(seconds.empty());
+    graphLegend->SetActive(seconds.empty());
     timer->text = std::move(seconds);
 }
 

@@ -39,8 +39,8 @@ RTAScreen::RTAScreen(Node& node) : RTAScreen(node, "Real-Time Analyzer", 1) {
     legend->SetActive(false);
 
     TextLabel& hint = Widgets::Label(*page.body, "Hint",
-                                     "The spectrum of the last second, on the scale of a measurement: pink noise "
-                                     "reads flat, and a loudspeaker's curve shows its room's peaks and dips.",
+                                     "The spectrum of the last second, tilted so that pink noise reads flat: a "
+                                     "loudspeaker playing pink noise shows its room's peaks and dips.",
                                      TextStyle::Muted);
     hint.align = TextAlign::Center;
     hint.fontSize = t.captionSize;
