@@ -122,7 +122,8 @@ TEST(MeasurementAfterKill, TheNextStartRecoversEveryStoredCaptureThroughTheScree
     for (const auto& generator : run.Screen().roomCurves) {
         EXPECT_TRUE(generator.Filter().has_value());
     }
-    EXPECT_EQ(run.scene->GetErrorDialog().message->text, "Every loudspeaker is measured and its correction is computed.");
+    EXPECT_EQ(run.scene->GetErrorDialog().message->text,
+              "Every loudspeaker is measured and its correction is computed.");
     EXPECT_TRUE(run.app->Errors().empty());
 }
 

@@ -351,11 +351,12 @@ void MeasurementScreen::OnSlideOut() {
         measurement->Cleanup();
     }
     auto prefs = Platform::Services::Preferences();
-    bool changed = PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::measurementDelayName,
-                                                     measurementDelay->IsOn() ? 1 : 0,
-                                                     PlayerPrefConsts::measurementDelayDefault);
-    changed = PlayerPrefConsts::UpdateIfChanged(testSignalPreference, playTestSignal->IsOn() ? 1 : 0, testSignalDefault) ||
-              changed;
+    bool changed =
+        PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::measurementDelayName, measurementDelay->IsOn() ? 1 : 0,
+                                          PlayerPrefConsts::measurementDelayDefault);
+    changed =
+        PlayerPrefConsts::UpdateIfChanged(testSignalPreference, playTestSignal->IsOn() ? 1 : 0, testSignalDefault) ||
+        changed;
     if (changed) {
         try {
             prefs->Save();
@@ -390,8 +391,8 @@ void MeasurementScreen::SetupPage(int position, bool nearField) {
     const Locale& texts = Locale::Active();
     int count = static_cast<int>(channels->size());
     std::string name = DisplayName(*channels, position);
-    description->text =
-        NumberText::Compose(texts.NextChannel(), Lowered(name), nearField ? texts.NearField() : texts.MainListeningPosition());
+    description->text = NumberText::Compose(texts.NextChannel(), Lowered(name),
+                                            nearField ? texts.NearField() : texts.MainListeningPosition());
     title->text = nearField ? texts.NearFieldProgress() : texts.MainListeningPositionProgress();
     indicator->SetAll(title->text, Percentage(position, nearField, count));
     channelName->text = name;
@@ -469,7 +470,8 @@ void MeasurementScreen::OnResultAvailable(const std::vector<float>& spectrum) {
                         } catch (...) {
                         }
                         if (Slideshow* slideshow = Slideshow::Instance()) {
-                            slideshow->Error("The measurement could not be stored, so it has to be taken again: " + reason);
+                            slideshow->Error("The measurement could not be stored, so it has to be taken again: " +
+                                             reason);
                         }
                         OnNextChannel();
                         return;
@@ -610,7 +612,8 @@ void MeasurementScreen::ShowResults() {
                 canSlide = ready;
             } else {
                 PanelProgress sink(*progress);
-                canSlide = Process::RoomCurveProcessing::ProcessChannels(roomCurves, signIn.name, signIn.password, sink);
+                canSlide =
+                    Process::RoomCurveProcessing::ProcessChannels(roomCurves, signIn.name, signIn.password, sink);
             }
             *completed = true;
         },
@@ -693,8 +696,8 @@ void MeasurementScreen::ShowTestSignalNote() {
     if (names.empty()) {
         testSignalNote->text = "Pink noise plays on each loudspeaker while it is measured.";
     } else {
-        testSignalNote->text = "This sound output has no channel for " + Listed(names) +
-                               ": play pink noise on " + (names.size() == 1 ? "it" : "them") + " from another source.";
+        testSignalNote->text = "This sound output has no channel for " + Listed(names) + ": play pink noise on " +
+                               (names.size() == 1 ? "it" : "them") + " from another source.";
     }
     testSignalNote->SetActive(true);
 }
@@ -732,7 +735,8 @@ void MeasurementScreen::ShowDemonstration() {
     settled.MeasurementNoise = 0.4;
     const auto seed = Simulation::RoomSimulator::DefaultSeed;
     Equalizer live = Simulation::RoomSimulator(seed, scattered).Simulate(*channels).Loudspeakers[0].MainListeningPoint;
-    Equalizer settling = Simulation::RoomSimulator(seed, settled).Simulate(*channels).Loudspeakers[0].MainListeningPoint;
+    Equalizer settling =
+        Simulation::RoomSimulator(seed, settled).Simulate(*channels).Loudspeakers[0].MainListeningPoint;
     SetupPage(0, false);
     startMeasurement->SetActive(false);
     Tint(backgroundMLP);

@@ -56,7 +56,7 @@ class Button;
 class Panel;
 class TextLabel;
 class Toggle;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

@@ -6,7 +6,8 @@ namespace Platform::Audio {
 
 using Vorlen::Channels::ReferenceChannel;
 
-TestSignalOutput::TestSignalOutput(std::string outputDevice, std::uint64_t seed) : player(std::move(outputDevice), seed) {}
+TestSignalOutput::TestSignalOutput(std::string outputDevice, std::uint64_t seed)
+    : player(std::move(outputDevice), seed) {}
 
 TestSignalOutput::~TestSignalOutput() {
     if (opener) {

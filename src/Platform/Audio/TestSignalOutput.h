@@ -28,8 +28,8 @@ public:
     void Open() override;
     bool Opening() const override;
     bool IsOpen() const override;
-    std::vector<Vorlen::Channels::ReferenceChannel> Unreachable(
-        std::span<const Vorlen::Channels::ReferenceChannel> layout) override;
+    std::vector<Vorlen::Channels::ReferenceChannel>
+    Unreachable(std::span<const Vorlen::Channels::ReferenceChannel> layout) override;
     bool Start(std::span<const Vorlen::Channels::ReferenceChannel> layout, int position) override;
     void Stop() override;
     void Update() override;
