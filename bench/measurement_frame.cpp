@@ -48,7 +48,9 @@ public:
         total += took;
         longest = std::max(longest, took);
     }
-    benchmark::Counter Percent() const { return benchmark::Counter(100.0 * total / frameSeconds, benchmark::Counter::kAvgIterations); }
+    benchmark::Counter Percent() const {
+        return benchmark::Counter(100.0 * total / frameSeconds, benchmark::Counter::kAvgIterations);
+    }
     double LongestPercent() const { return 100.0 * longest / frameSeconds; }
 
 private:

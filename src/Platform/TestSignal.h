@@ -27,8 +27,8 @@ public:
     // The output is open.
     virtual bool IsOpen() const = 0;
     // The loudspeakers of `layout` the open output cannot play to; all of them while it is not open.
-    virtual std::vector<Vorlen::Channels::ReferenceChannel> Unreachable(
-        std::span<const Vorlen::Channels::ReferenceChannel> layout) = 0;
+    virtual std::vector<Vorlen::Channels::ReferenceChannel>
+    Unreachable(std::span<const Vorlen::Channels::ReferenceChannel> layout) = 0;
     // Plays the noise, fading in, on the loudspeaker at `position` of `layout`: at once when the
     // output is open, as soon as it is when it is opening. False, with LastError, when it cannot.
     virtual bool Start(std::span<const Vorlen::Channels::ReferenceChannel> layout, int position) = 0;

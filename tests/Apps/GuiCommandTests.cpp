@@ -34,7 +34,8 @@ struct GuiCommand : ::testing::Test {
 TEST_F(GuiCommand, TheMicrophoneNamedBecomesTheChosenOneAndAWrongNameListsTheDevices) {
     ProcessResult unknown = Lanternfig({"gui", "--microphone", "Studio Mic"});
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_NE(unknown.err.find("--microphone: there is no capture device or recording \"Studio Mic\""), std::string::npos)
+    EXPECT_NE(unknown.err.find("--microphone: there is no capture device or recording \"Studio Mic\""),
+              std::string::npos)
         << unknown.err;
     EXPECT_NE(unknown.err.find("\"Simulated room\""), std::string::npos) << unknown.err;
     EXPECT_EQ(unknown.err.find("cannot open the window"), std::string::npos) << "it fails before the window";

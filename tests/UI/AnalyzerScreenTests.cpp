@@ -27,7 +27,9 @@ using Vorlen::Channels::ReferenceChannel;
 using Vorlen::Roomcal::Equalization::Band;
 using Vorlen::Roomcal::Equalization::Equalizer;
 
-Equalizer Flat(double gain) { return Equalizer(std::vector<Band>{{10, gain}, {20000, gain}}, true); }
+Equalizer Flat(double gain) {
+    return Equalizer(std::vector<Band>{{10, gain}, {20000, gain}}, true);
+}
 
 class Analyzer : public ::testing::Test {
 protected:
@@ -60,8 +62,10 @@ TEST_F(Analyzer, OpensFromTheWelcomeScreenWithTheRememberedMicrophoneAndShowsThe
     EXPECT_EQ(rta.rta.Average()->size(), 2048u);
     const Equalizer live = rta.ParseSpectrum(*rta.rta.Average());
     const std::vector<ReferenceChannel> stereo = {ReferenceChannel::FrontLeft, ReferenceChannel::FrontRight};
-    const Equalizer expected =
-        Lanternfig::Simulation::RoomSimulator(MeasurementDriver::roomSeed, run.options).Simulate(stereo).Loudspeakers[0].MainListeningPoint;
+    const Equalizer expected = Lanternfig::Simulation::RoomSimulator(MeasurementDriver::roomSeed, run.options)
+                                   .Simulate(stereo)
+                                   .Loudspeakers[0]
+                                   .MainListeningPoint;
     std::vector<double> differences;
     for (const Band& band : live.Bands()) {
         if (band.Frequency >= 500 && band.Frequency <= 5000) {

@@ -39,7 +39,8 @@ public:
         bool operator==(const Entry&) const = default;
     };
     explicit CaptureLog(std::shared_ptr<Platform::ISimulatedCapture> room) : room(std::move(room)) {}
-    void SetCapture(std::span<const Vorlen::Channels::ReferenceChannel> channels, int position, bool nearField) override {
+    void SetCapture(std::span<const Vorlen::Channels::ReferenceChannel> channels, int position,
+                    bool nearField) override {
         entries.push_back({position, nearField});
         room->SetCapture(channels, position, nearField);
     }

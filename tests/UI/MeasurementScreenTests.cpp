@@ -92,11 +92,12 @@ TEST_F(MeasurementRun, AStereoMeasurementCapturesEachLoudspeakerCloseUpThenAtThe
         const Page& page = pages[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(run.Text("MeasurementScreen//ChannelName"), page.channel);
-        EXPECT_EQ(screen.title->text, page.nearField ? texts.NearFieldProgress() : texts.MainListeningPositionProgress());
+        EXPECT_EQ(screen.title->text,
+                  page.nearField ? texts.NearFieldProgress() : texts.MainListeningPositionProgress());
         EXPECT_EQ(Percentage(run), page.percentage);
         std::string lowered = page.channel == std::string("Front Left") ? "front left" : "front right";
         EXPECT_EQ(screen.description->text, "Play pink noise on the " + lowered + " channel and take " +
-                                                 (page.nearField ? "a nearfield" : "an MLP") + " measurement.");
+                                                (page.nearField ? "a nearfield" : "an MLP") + " measurement.");
         EXPECT_TRUE(run.Shown("MeasurementScreen//StartMeasurement"));
         EXPECT_FALSE(run.Shown("MeasurementScreen//AfterChannel"));
         EXPECT_TRUE(run.Shown("MeasurementScreen//MeasurementDelay"));
@@ -124,7 +125,8 @@ TEST_F(MeasurementRun, AStereoMeasurementCapturesEachLoudspeakerCloseUpThenAtThe
     ASSERT_TRUE(screen.measurement->Done());
 
     // Each stored curve is the simulated room's curve of that loudspeaker and position.
-    const auto simulated = Lanternfig::Simulation::RoomSimulator(MeasurementDriver::roomSeed, run.options).Simulate(stereo);
+    const auto simulated =
+        Lanternfig::Simulation::RoomSimulator(MeasurementDriver::roomSeed, run.options).Simulate(stereo);
     ASSERT_EQ(screen.roomCurves.size(), 2u);
     for (std::size_t c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
@@ -350,7 +352,8 @@ TEST_F(MeasurementRun, RecoveryFilesFoundOnEnteringAreReportedAndTheMeasurementG
             earlier.Store(simulated.Loudspeakers[0].MainListeningPoint, stereo);
         }
         {
-            std::ofstream count(fresh.Dir() / RecoverableMeasurement::channelCountFile, std::ios::binary | std::ios::trunc);
+            std::ofstream count(fresh.Dir() / RecoverableMeasurement::channelCountFile,
+                                std::ios::binary | std::ios::trunc);
             count << c.countFile;
         }
         MeasurementDriver run;
@@ -506,8 +509,8 @@ TEST(MeasurementScreen, TheIndicatorRunsFrom25TowardsAlmost100) {
         int percentage;
     };
     const Case cases[] = {
-        {0, true, 0, 25}, {0, true, 2, 25}, {0, false, 2, 43}, {1, true, 2, 62}, {1, false, 2, 80},
-        {0, true, 6, 25}, {5, false, 6, 92}, {127, false, 128, 98},
+        {0, true, 0, 25},  {0, true, 2, 25}, {0, false, 2, 43}, {1, true, 2, 62},
+        {1, false, 2, 80}, {0, true, 6, 25}, {5, false, 6, 92}, {127, false, 128, 98},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MeasurementScreen::Percentage(c.position, c.nearField, c.count), c.percentage)

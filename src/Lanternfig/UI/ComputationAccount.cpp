@@ -57,9 +57,11 @@ UserHandlingResult ComputationAccount::SignIn() {
         if (!embedded) {
             try {
                 if (!folder) {
-                    std::string pattern = (std::filesystem::temp_directory_path() / "lanternfig-service-XXXXXX").string();
+                    std::string pattern =
+                        (std::filesystem::temp_directory_path() / "lanternfig-service-XXXXXX").string();
                     if (!::mkdtemp(pattern.data())) {
-                        throw std::system_error(errno, std::generic_category(), "cannot create a folder for its database");
+                        throw std::system_error(errno, std::generic_category(),
+                                                "cannot create a folder for its database");
                     }
                     folder = pattern;
                 }

@@ -110,8 +110,8 @@ MeasurementScreen::MeasurementScreen(Node& node) : RTAScreen(node, "Measurement"
     graphCard->layout.spacing = t.smallGap;
     Panel& status = graphCard->Add<Panel>("Status");
     status.size = {0, 96};
-    legend = &Helpers::ResponseGraph::Legend(status, "Legend", {"Live", "This measurement"});
-    legend->stretch = {true, true, {}};
+    graphLegend = &Helpers::ResponseGraph::Legend(status, "Legend", {"Live", "This measurement"});
+    graphLegend->stretch = {true, true, {}};
     Panel& timerRow = status.Add<Panel>("TimerRow");
     timerRow.stretch = {true, true, {}};
     timerRow.Row(t.smallGap);
@@ -191,7 +191,7 @@ void MeasurementScreen::Tint(Color color) {
 
 void MeasurementScreen::ShowTimer(std::string seconds) {
     timerRow->SetActive(!seconds.empty());
-    legend->SetActive(seconds.empty());
+    graphLegend->SetActive(seconds.empty());
     timer->text = std::move(seconds);
 }
 
@@ -352,11 +352,12 @@ void MeasurementScreen::OnSlideOut() {
         measurement->Cleanup();
     }
     auto prefs = Platform::Services::Preferences();
-    bool changed = PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::measurementDelayName,
-                                                     measurementDelay->IsOn() ? 1 : 0,
-                                                     PlayerPrefConsts::measurementDelayDefault);
-    changed = PlayerPrefConsts::UpdateIfChanged(testSignalPreference, playTestSignal->IsOn() ? 1 : 0, testSignalDefault) ||
-              changed;
+    bool changed =
+        PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::measurementDelayName, measurementDelay->IsOn() ? 1 : 0,
+                                          PlayerPrefConsts::measurementDelayDefault);
+    changed =
+        PlayerPrefConsts::UpdateIfChanged(testSignalPreference, playTestSignal->IsOn() ? 1 : 0, testSignalDefault) ||
+        changed;
     if (changed) {
         try {
             prefs->Save();
@@ -391,8 +392,8 @@ void MeasurementScreen::SetupPage(int position, bool nearField) {
     const Locale& texts = Locale::Active();
     int count = static_cast<int>(channels->size());
     std::string name = DisplayName(*channels, position);
-    description->text =
-        NumberText::Compose(texts.NextChannel(), Lowered(name), nearField ? texts.NearField() : texts.MainListeningPosition());
+    description->text = NumberText::Compose(texts.NextChannel(), Lowered(name),
+                                            nearField ? texts.NearField() : texts.MainListeningPosition());
     title->text = nearField ? texts.NearFieldProgress() : texts.MainListeningPositionProgress();
     indicator->SetAll(title->text, Percentage(position, nearField, count));
     channelName->text = name;
@@ -470,7 +471,8 @@ void MeasurementScreen::OnResultAvailable(const std::vector<float>& spectrum) {
                         } catch (...) {
                         }
                         if (Slideshow* slideshow = Slideshow::Instance()) {
-                            slideshow->Error("The measurement could not be stored, so it has to be taken again: " + reason);
+                            slideshow->Error("The measurement could not be stored, so it has to be taken again: " +
+                                             reason);
                         }
                         OnNextChannel();
                         return;
@@ -615,7 +617,8 @@ void MeasurementScreen::ShowResults() {
                 canSlide = ready;
             } else {
                 PanelProgress sink(*progress);
-                canSlide = Process::RoomCurveProcessing::ProcessChannels(roomCurves, signIn.name, signIn.password, sink);
+                canSlide =
+                    Process::RoomCurveProcessing::ProcessChannels(roomCurves, signIn.name, signIn.password, sink);
             }
             *completed = true;
         },
@@ -698,8 +701,8 @@ void MeasurementScreen::ShowTestSignalNote() {
     if (names.empty()) {
         testSignalNote->text = "Pink noise plays on each loudspeaker while it is measured.";
     } else {
-        testSignalNote->text = "This sound output has no channel for " + Listed(names) +
-                               ": play pink noise on " + (names.size() == 1 ? "it" : "them") + " from another source.";
+        testSignalNote->text = "This sound output has no channel for " + Listed(names) + ": play pink noise on " +
+                               (names.size() == 1 ? "it" : "them") + " from another source.";
     }
     testSignalNote->SetActive(true);
 }
@@ -737,7 +740,8 @@ void MeasurementScreen::ShowDemonstration() {
     settled.MeasurementNoise = 0.4;
     const auto seed = Simulation::RoomSimulator::DefaultSeed;
     Equalizer live = Simulation::RoomSimulator(seed, scattered).Simulate(*channels).Loudspeakers[0].MainListeningPoint;
-    Equalizer settling = Simulation::RoomSimulator(seed, settled).Simulate(*channels).Loudspeakers[0].MainListeningPoint;
+    Equalizer settling =
+        Simulation::RoomSimulator(seed, settled).Simulate(*channels).Loudspeakers[0].MainListeningPoint;
     SetupPage(0, false);
     startMeasurement->SetActive(false);
     Tint(backgroundMLP);

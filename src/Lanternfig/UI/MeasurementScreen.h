@@ -56,7 +56,7 @@ class Button;
 class Panel;
 class TextLabel;
 class Toggle;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 
@@ -108,7 +108,7 @@ public:
     // graph's legend.
     Platform::UI::TextLabel* timerUnit;
     Platform::UI::Panel* timerRow;
-    Platform::UI::Panel* legend;
+    Platform::UI::Panel* graphLegend;
     Platform::UI::Toggle* measurementDelay;
     Platform::UI::Toggle* playTestSignal;
     Platform::UI::TextLabel* testSignalNote;

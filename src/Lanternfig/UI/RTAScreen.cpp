@@ -39,8 +39,8 @@ RTAScreen::RTAScreen(Node& node) : RTAScreen(node, "Real-Time Analyzer", 1) {
     legend->SetActive(false);
 
     TextLabel& hint = Widgets::Label(*page.body, "Hint",
-                                     "The spectrum of the last second, on the scale of a measurement: pink noise "
-                                     "reads flat, and a loudspeaker's curve shows its room's peaks and dips.",
+                                     "The spectrum of the last second, tilted so that pink noise reads flat: a "
+                                     "loudspeaker playing pink noise shows its room's peaks and dips.",
                                      TextStyle::Muted);
     hint.align = TextAlign::Center;
     hint.fontSize = t.captionSize;
@@ -58,8 +58,9 @@ RTAScreen::RTAScreen(Node& node) : RTAScreen(node, "Real-Time Analyzer", 1) {
 RTAScreen::RTAScreen(Node& node, std::string title, int curves)
     : Slide(node), rta(std::chrono::seconds(1), [this] {
           // The frame loop's clock: the window holds the frames of the last second as shown.
-          return Vorlen::Utilities::TimeWindowedAverage::TimePoint(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-              std::chrono::duration<double>(GetRuntime().Time())));
+          return Vorlen::Utilities::TimeWindowedAverage::TimePoint(
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(GetRuntime().Time())));
       }) {
     Build(std::move(title), curves);
 }
@@ -137,8 +138,8 @@ void RTAScreen::EnterAnalyser() {
             }
         }
     }
-    description->text = texts.ActiveMic() + ": " +
-                        (averager.microphoneDevice.empty() ? texts.DefaultMic() : averager.microphoneDevice);
+    description->text =
+        texts.ActiveMic() + ": " + (averager.microphoneDevice.empty() ? texts.DefaultMic() : averager.microphoneDevice);
     calibration = MicrophoneCalibration::Get();
     result->SetEnabled(true);
 }
@@ -190,7 +191,8 @@ void RTAScreen::PrepareDemonstration() {
     // it after a second of pink noise.
     const std::vector<Vorlen::Channels::ReferenceChannel> stereo = {Vorlen::Channels::ReferenceChannel::FrontLeft,
                                                                     Vorlen::Channels::ReferenceChannel::FrontRight};
-    Simulation::SimulatedMeasurement room = Simulation::RoomSimulator(Simulation::RoomSimulator::DefaultSeed).Simulate(stereo);
+    Simulation::SimulatedMeasurement room =
+        Simulation::RoomSimulator(Simulation::RoomSimulator::DefaultSeed).Simulate(stereo);
     const Equalizer& live = room.Loudspeakers[0].MainListeningPoint;
     result->SetEnabled(true);
     result->peak = 5 * std::ceil(static_cast<float>(live.PeakGain()) / 5 + 1);

@@ -29,7 +29,7 @@ class Image;
 class Panel;
 class TextLabel;
 class Toggle;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI {
 

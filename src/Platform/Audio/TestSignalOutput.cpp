@@ -1,27 +1,40 @@
 #include "Platform/Audio/TestSignalOutput.h"
 
-#include <chrono>
+#include <SDL.h>
 
 namespace Platform::Audio {
 
 using Vorlen::Channels::ReferenceChannel;
 
-TestSignalOutput::TestSignalOutput(std::string outputDevice, std::uint64_t seed) : player(std::move(outputDevice), seed) {}
+TestSignalOutput::TestSignalOutput(std::string outputDevice, std::uint64_t seed)
+    : player(std::move(outputDevice), seed) {}
 
 TestSignalOutput::~TestSignalOutput() {
-    if (opening.valid()) {
-        opening.wait();
+    if (opener) {
+        SDL_WaitThread(opener, nullptr);
     }
 }
 
+int TestSignalOutput::RunOpen(void* data) {
+    auto* job = static_cast<OpenJob*>(data);
+    job->result = job->player->Open();
+    job->done.store(true, std::memory_order_release);
+    return 0;
+}
+
 bool TestSignalOutput::Settle() {
-    if (!opening.valid()) {
+    if (!opening) {
         return true;
     }
-    if (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (!opening->done.load(std::memory_order_acquire)) {
         return false;
     }
-    const bool opened = opening.get();
+    if (opener) {
+        SDL_WaitThread(opener, nullptr);
+        opener = nullptr;
+    }
+    const bool opened = opening->result;
+    opening.reset();
     lastError = opened ? std::string() : player.LastError();
     if (!opened) {
         pending.reset();
@@ -33,15 +46,25 @@ void TestSignalOutput::Open() {
     if (!Settle() || player.IsOpen()) {
         return;
     }
-    opening = std::async(std::launch::async, [this] { return player.Open(); });
+    opening = std::make_unique<OpenJob>();
+    opening->player = &player;
+    opener = SDL_CreateThread(&RunOpen, "lanternfig-output-open", opening.get());
+    if (!opener) {
+        // No thread to be had: open here rather than never.
+        RunOpen(opening.get());
+    }
 }
 
 bool TestSignalOutput::Opening() const {
-    return opening.valid() && opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    return opening && !opening->done.load(std::memory_order_acquire);
 }
 
 bool TestSignalOutput::IsOpen() const {
-    return !opening.valid() && player.IsOpen();
+    if (opening) {
+        // Finished but not taken yet: the player is the frame loop's again once done is set.
+        return opening->done.load(std::memory_order_acquire) && opening->result;
+    }
+    return player.IsOpen();
 }
 
 std::vector<ReferenceChannel> TestSignalOutput::Unreachable(std::span<const ReferenceChannel> layout) {
@@ -95,15 +118,18 @@ void TestSignalOutput::Update() {
 }
 
 bool TestSignalOutput::Playing() const {
-    return pending.has_value() || (!opening.valid() && player.Playing());
+    return pending.has_value() || (!opening && player.Playing());
 }
 
 std::string TestSignalOutput::LastError() const {
+    if (opening && opening->done.load(std::memory_order_acquire) && !opening->result) {
+        return player.LastError();
+    }
     return lastError;
 }
 
 int TestSignalOutput::Slot() const {
-    return opening.valid() ? -1 : player.Slot();
+    return opening ? -1 : player.Slot();
 }
 
 } // namespace Platform::Audio

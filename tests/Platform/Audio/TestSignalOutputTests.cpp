@@ -34,7 +34,8 @@ TEST(TestSignalOutput, AStartWhileTheOutputOpensPlaysOnceItIsOpen) {
     const auto file = dir / "output.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    const std::vector<ReferenceChannel> surround51 = {FrontLeft, FrontCenter, FrontRight, SideRight, SideLeft, ScreenLFE};
+    const std::vector<ReferenceChannel> surround51 = {FrontLeft, FrontCenter, FrontRight,
+                                                      SideRight, SideLeft,    ScreenLFE};
     const std::vector<ReferenceChannel> heights = {FrontLeft, FrontRight, TopFrontLeft, TopFrontRight};
     {
         TestSignalOutput output;

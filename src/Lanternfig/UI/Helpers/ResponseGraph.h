@@ -31,7 +31,8 @@ struct ResponseGraph {
     static ResponseGraph Build(Platform::UI::Node& parent, std::string name, float height, int curves, int points = 512,
                                float startFrequency = 10, float endFrequency = 20000);
     // A centred row naming the curves in their colours: texts[i] for curve i.
-    static Platform::UI::Panel& Legend(Platform::UI::Node& parent, std::string name, const std::vector<std::string>& texts);
+    static Platform::UI::Panel& Legend(Platform::UI::Node& parent, std::string name,
+                                       const std::vector<std::string>& texts);
 };
 
 } // namespace Lanternfig::UI::Helpers
