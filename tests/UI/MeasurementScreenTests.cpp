@@ -11,6 +11,7 @@
 #include "Lanternfig/UI/GettingStartedScreen.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
 #include "Lanternfig/UI/ProgressIndicator.h"
+#include "Lanternfig/UI/ResultsScreen.h"
 #include "Platform/TestSignal.h"
 #include "Platform/UI/Toggle.h"
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
@@ -387,6 +388,29 @@ TEST_F(MeasurementRun, ACompleteRecoveryOffersTheResults) {
     EXPECT_FALSE(run.Shown("MeasurementScreen//StartMeasurement"));
     EXPECT_EQ(run.Text("MeasurementScreen//ChannelName"), "Front Right");
     EXPECT_EQ(run.Screen().roomCurves.size(), 2u);
+}
+
+TEST_F(MeasurementRun, ANewMeasurementIsNotTheFileTheResultsShowedAsSaved) {
+    {
+        RecoverableMeasurement earlier(stereo, false);
+        const auto simulated = Lanternfig::Simulation::RoomSimulator(3).Simulate(stereo);
+        for (const auto& speaker : simulated.Loudspeakers) {
+            earlier.Store(speaker.NearField, stereo);
+            earlier.Store(speaker.MainListeningPoint, stereo);
+        }
+    }
+    MeasurementDriver run;
+    // The results last showed a measurement saved under this name.
+    run.scene->resultsScreen->SetSaveFilePath("Living room.lfm");
+    run.OpenMeasurement();
+    run.Click("ErrorDialog/Box/OK/OKButton");
+    ASSERT_TRUE(run.Screen().measurement->Done());
+    run.ComputeResults();
+    run.Settle();
+    ASSERT_EQ(run.Current(), run.scene->resultsScreen);
+    EXPECT_FALSE(run.scene->resultsScreen->SaveFilePath().has_value());
+    // So the results ask to save it, and offer Save rather than Delete.
+    EXPECT_EQ(run.scene->GetErrorDialog().message->text, "Do you want to save this measurement?");
 }
 
 TEST_F(MeasurementRun, AServiceThatCannotBeReachedShowsItsTextAndContinueTriesAgain) {

@@ -344,6 +344,13 @@ void Scene::WireMeasurement() {
     measurement.usesMicrophone = true;
     measurement.progress = progress;
     measurement.resultsScreen = Screen("ResultsScreen");
+    // A new measurement is not the file the results screen may still show as saved (its Delete
+    // would remove that file).
+    measurement.clearSaveFilePath = [this] {
+        if (resultsScreen) {
+            resultsScreen->SetSaveFilePath(std::nullopt);
+        }
+    };
     measurement.previousScreen = Screen("SelectMicrophoneScreen");
     if (!measurement.previousScreen) {
         measurement.previousScreen = gettingStartedScreen;
