@@ -18,7 +18,7 @@ struct GraphWindow {
     float dynamicRange = 50;
 };
 
-class SpectrumConversion {
+class SpectrumParser {
 public:
     // The end of every curve, Hz.
     static constexpr double endFrequency = 20000;

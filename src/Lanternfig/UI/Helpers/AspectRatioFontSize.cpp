@@ -1,4 +1,4 @@
-#include "Lanternfig/UI/Helpers/TextSizeByAspectRatio.h"
+#include "Lanternfig/UI/Helpers/AspectRatioFontSize.h"
 
 #include "Platform/Runtime.h"
 #include "Platform/UI/TextLabel.h"
