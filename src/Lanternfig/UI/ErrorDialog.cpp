@@ -16,20 +16,8 @@ ErrorDialog::ErrorDialog(Node& node, TextLabel& message, Node& ok, Node& yesNo)
 
 ErrorDialog& ErrorDialog::Create(Node& parent) {
     const Theme& t = Widgets::ThemeOf(parent);
-    Panel& backdrop = parent.Add<Panel>("ErrorDialog");
-    backdrop.stretch = {true, true, {}};
-    backdrop.color = t.scrim;
-    backdrop.raycastTarget = true;
-
-    Panel& box = backdrop.Add<Panel>("Box");
-    box.size = {880, 0};
-    box.Column(t.gap + t.smallGap, Padding(t.margin));
-    box.layout.fitContent = true;
-    box.color = t.surfaceRaised;
-    box.cornerRadius = t.cornerRadius;
-    box.outlineColor = t.outline;
-    box.outlineWidth = t.outlineWidth;
-    box.raycastTarget = true;
+    Panel& backdrop = Widgets::Backdrop(parent, "ErrorDialog");
+    Panel& box = Widgets::OverlayBox(backdrop, 880, t.gap + t.smallGap);
 
     TextLabel& text = Widgets::Label(box, "Message", "", Helpers::TextStyle::Body);
     text.align = TextAlign::Center;

@@ -23,19 +23,8 @@ ProgressPanel& ProgressPanel::Create(Node& parent) {
     const Theme& t = Widgets::ThemeOf(parent);
     Node& holder = parent.Add<Node>("ProgressPanel");
     holder.stretch = {true, true, {}};
-    Panel& backdrop = holder.Add<Panel>("Panel");
-    backdrop.stretch = {true, true, {}};
-    backdrop.color = t.scrim;
-    backdrop.raycastTarget = true;
-    Panel& box = backdrop.Add<Panel>("Box");
-    box.size = {880, 0};
-    box.Column(t.gap, Padding(t.margin));
-    box.layout.fitContent = true;
-    box.color = t.surfaceRaised;
-    box.cornerRadius = t.cornerRadius;
-    box.outlineColor = t.outline;
-    box.outlineWidth = t.outlineWidth;
-    box.raycastTarget = true;
+    Panel& backdrop = Widgets::Backdrop(holder, "Panel");
+    Panel& box = Widgets::OverlayBox(backdrop, 880, t.gap);
     // A small busy bar in the accent colour above the text.
     Panel& bar = box.Add<Panel>("Activity");
     bar.size = {0, 12};

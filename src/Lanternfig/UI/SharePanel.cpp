@@ -29,20 +29,8 @@ SharePanel::~SharePanel() {
 
 SharePanel& SharePanel::Create(Node& parent) {
     const Theme& t = Widgets::ThemeOf(parent);
-    Panel& backdrop = parent.Add<Panel>("SharePanel");
-    backdrop.stretch = {true, true, {}};
-    backdrop.color = t.scrim;
-    backdrop.raycastTarget = true;
-
-    Panel& box = backdrop.Add<Panel>("Box");
-    box.size = {960, 0};
-    box.Column(t.gap, Padding(t.margin));
-    box.layout.fitContent = true;
-    box.color = t.surfaceRaised;
-    box.cornerRadius = t.cornerRadius;
-    box.outlineColor = t.outline;
-    box.outlineWidth = t.outlineWidth;
-    box.raycastTarget = true;
+    Panel& backdrop = Widgets::Backdrop(parent, "SharePanel");
+    Panel& box = Widgets::OverlayBox(backdrop, 960, t.gap);
 
     SharePanel& panel = backdrop.AddComponent<SharePanel>();
     TextLabel& title = Widgets::Label(box, "Title", "Share", TextStyle::Title);

@@ -192,6 +192,28 @@ Panel& Widgets::Card(Node& parent, std::string name) {
     return panel;
 }
 
+Panel& Widgets::Backdrop(Node& parent, std::string name) {
+    Panel& backdrop = parent.Add<Panel>(std::move(name));
+    backdrop.stretch = {true, true, {}};
+    backdrop.color = ThemeOf(parent).scrim;
+    backdrop.raycastTarget = true;
+    return backdrop;
+}
+
+Panel& Widgets::OverlayBox(Node& backdrop, float width, float spacing) {
+    const Theme& t = ThemeOf(backdrop);
+    Panel& box = backdrop.Add<Panel>("Box");
+    box.size = {width, 0};
+    box.Column(spacing, Padding(t.margin));
+    box.layout.fitContent = true;
+    box.color = t.surfaceRaised;
+    box.cornerRadius = t.cornerRadius;
+    box.outlineColor = t.outline;
+    box.outlineWidth = t.outlineWidth;
+    box.raycastTarget = true;
+    return box;
+}
+
 Panel& Widgets::Spacer(Node& parent, std::string name, float share) {
     Panel& panel = parent.Add<Panel>(std::move(name));
     panel.layoutElement.flexible = share;

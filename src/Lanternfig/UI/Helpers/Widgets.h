@@ -82,6 +82,11 @@ public:
     static Platform::UI::Panel& Row(Platform::UI::Node& parent, std::string name, float spacing = -1);
     // A raised box holding a padded column that fits its content.
     static Platform::UI::Panel& Card(Platform::UI::Node& parent, std::string name);
+    // What lies over the screens (the dialog, the progress and share panels): a dimming backdrop
+    // over the whole canvas that takes every click, and on it the raised "Box", `width` wide, a
+    // padded column with `spacing` between its children that fits its content.
+    static Platform::UI::Panel& Backdrop(Platform::UI::Node& parent, std::string name);
+    static Platform::UI::Panel& OverlayBox(Platform::UI::Node& backdrop, float width, float spacing);
     // Takes the space left over in a column or row.
     static Platform::UI::Panel& Spacer(Platform::UI::Node& parent, std::string name, float share = 1);
     // Fixed empty space.
