@@ -25,27 +25,10 @@ using namespace Lanternfig::UI;
 namespace fs = std::filesystem;
 namespace Files = Vorlen::Utilities::Files;
 
-struct PersistenceFlow : ::testing::Test {
-    UITest::Isolation isolation;
+struct PersistenceFlow : UITest::ResultsSceneTest {
     TestSupport::TempDir elsewhere;
     std::shared_ptr<Platform::RecordingShareService> shared = std::make_shared<Platform::RecordingShareService>();
-    std::shared_ptr<Platform::ScriptedFileDialog> dialog = std::make_shared<Platform::ScriptedFileDialog>();
-    std::unique_ptr<Platform::Headless::HeadlessBackend> app;
-    std::unique_ptr<Scene> scene;
-
-    void SetUp() override {
-        Platform::Services::SetShareService(shared);
-        Platform::Services::SetFileDialog(dialog);
-        app = std::make_unique<Platform::Headless::HeadlessBackend>();
-        scene = std::make_unique<Scene>(app->GetRuntime(), UITest::WithLocalAccount());
-        app->Step();
-    }
-    void TearDown() override {
-        scene.reset();
-        app.reset();
-        Platform::Services::SetShareService(nullptr);
-        Platform::Services::SetFileDialog(nullptr);
-    }
+    std::shared_ptr<Platform::IShareService> ShareService() override { return shared; }
 
     fs::path Data() const { return isolation.Dir(); }
     Slide* Current() const { return scene->GetSlideshow().CurrentSlide(); }

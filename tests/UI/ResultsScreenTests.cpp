@@ -49,26 +49,9 @@ std::vector<std::string> FileNamesIn(const fs::path& folder) {
     return names;
 }
 
-struct ResultsFlow : ::testing::Test {
-    UITest::Isolation isolation;
+struct ResultsFlow : UITest::ResultsSceneTest {
     std::shared_ptr<Platform::RecordingShareService> shared = std::make_shared<Platform::RecordingShareService>();
-    std::shared_ptr<Platform::ScriptedFileDialog> dialog = std::make_shared<Platform::ScriptedFileDialog>();
-    std::unique_ptr<Platform::Headless::HeadlessBackend> app;
-    std::unique_ptr<Scene> scene;
-
-    void SetUp() override {
-        Platform::Services::SetShareService(shared);
-        Platform::Services::SetFileDialog(dialog);
-        app = std::make_unique<Platform::Headless::HeadlessBackend>();
-        scene = std::make_unique<Scene>(app->GetRuntime(), UITest::WithLocalAccount());
-        app->Step();
-    }
-    void TearDown() override {
-        scene.reset();
-        app.reset();
-        Platform::Services::SetShareService(nullptr);
-        Platform::Services::SetFileDialog(nullptr);
-    }
+    std::shared_ptr<Platform::IShareService> ShareService() override { return shared; }
 
     ResultsScreen& Results() { return *scene->resultsScreen; }
     Slide* Current() const { return scene->GetSlideshow().CurrentSlide(); }

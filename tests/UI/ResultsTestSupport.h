@@ -12,9 +12,13 @@
 #include "Lanternfig/UI/Scene.h"
 #include "Lanternfig/UI/Slideshow.h"
 #include "Lanternfig/UserHandling.h"
+#include "Platform/IShareService.h"
+#include "Platform/ScriptedFileDialog.h"
 #include "Platform/UI/Dropdown.h"
 #include "Support/SimulatedGenerators.h"
 #include "lanternfig-service/LocalService.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -63,6 +67,32 @@ inline void WriteMeasurement(const std::filesystem::path& file, const char* layo
 }
 
 // Frames until the progress panel's work and follow-up are done (at most `seconds`).
+// A scene signed in to the test's own account service, with a scripted file dialog and the share
+// service the fixture gives (ShareService, asked once in SetUp), made afresh for every test; the
+// platform services go back to none afterwards.
+struct ResultsSceneTest : ::testing::Test {
+    Isolation isolation;
+    std::shared_ptr<Platform::ScriptedFileDialog> dialog = std::make_shared<Platform::ScriptedFileDialog>();
+    std::unique_ptr<Platform::Headless::HeadlessBackend> app;
+    std::unique_ptr<Lanternfig::UI::Scene> scene;
+
+    virtual std::shared_ptr<Platform::IShareService> ShareService() = 0;
+
+    void SetUp() override {
+        Platform::Services::SetShareService(ShareService());
+        Platform::Services::SetFileDialog(dialog);
+        app = std::make_unique<Platform::Headless::HeadlessBackend>();
+        scene = std::make_unique<Lanternfig::UI::Scene>(app->GetRuntime(), WithLocalAccount());
+        app->Step();
+    }
+    void TearDown() override {
+        scene.reset();
+        app.reset();
+        Platform::Services::SetShareService(nullptr);
+        Platform::Services::SetFileDialog(nullptr);
+    }
+};
+
 inline void WaitForProgress(Platform::Headless::HeadlessBackend& app, Lanternfig::UI::Scene& scene, double seconds = 60) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     app.Step();

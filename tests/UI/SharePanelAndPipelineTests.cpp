@@ -24,28 +24,11 @@ namespace {
 using namespace Lanternfig::UI;
 namespace fs = std::filesystem;
 
-struct SharePanelFlow : ::testing::Test {
-    UITest::Isolation isolation;
+struct SharePanelFlow : UITest::ResultsSceneTest {
     TestSupport::TempDir elsewhere;
-    std::shared_ptr<Platform::ScriptedFileDialog> dialog = std::make_shared<Platform::ScriptedFileDialog>();
     std::shared_ptr<Platform::RecordingDesktopOpener> opener = std::make_shared<Platform::RecordingDesktopOpener>();
     std::shared_ptr<Platform::DesktopShareService> share = std::make_shared<Platform::DesktopShareService>(dialog, opener);
-    std::unique_ptr<Platform::Headless::HeadlessBackend> app;
-    std::unique_ptr<Scene> scene;
-
-    void SetUp() override {
-        Platform::Services::SetShareService(share);
-        Platform::Services::SetFileDialog(dialog);
-        app = std::make_unique<Platform::Headless::HeadlessBackend>();
-        scene = std::make_unique<Scene>(app->GetRuntime(), UITest::WithLocalAccount());
-        app->Step();
-    }
-    void TearDown() override {
-        scene.reset();
-        app.reset();
-        Platform::Services::SetShareService(nullptr);
-        Platform::Services::SetFileDialog(nullptr);
-    }
+    std::shared_ptr<Platform::IShareService> ShareService() override { return share; }
 };
 
 TEST_F(SharePanelFlow, AnExportIsOfferedToSaveAsToOpenItsFolderAndToCopyItsPath) {
