@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <random>
 #include <streambuf>
@@ -57,10 +58,16 @@ void WriteFully(int fd, const char* data, std::size_t size, const std::filesyste
     }
 }
 
+// The message for a file over `maxBytes`.
+std::string TooLarge(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    return "Could not read \"" + path.string() + "\": larger than " + std::to_string(maxBytes) + " bytes";
+}
+
+// Appends what is left of `file` to `result`; a file that grows past `maxBytes` while it is read
+// fails with TooLarge.
 template <typename Container>
-Container ReadAll(const std::filesystem::path& path) {
-    Descriptor file(path, O_RDONLY, "read");
-    Container result;
+void ReadRest(Descriptor& file, const std::filesystem::path& path, Container& result,
+              std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max()) {
     char chunk[65536];
     for (;;) {
         ssize_t got = ::read(file.fd, chunk, sizeof chunk);
@@ -73,8 +80,18 @@ Container ReadAll(const std::filesystem::path& path) {
         if (got == 0) {
             break;
         }
+        if (result.size() + static_cast<std::size_t>(got) > maxBytes) {
+            throw IOError(TooLarge(path, maxBytes));
+        }
         result.insert(result.end(), chunk, chunk + got);
     }
+}
+
+template <typename Container>
+Container ReadAll(const std::filesystem::path& path) {
+    Descriptor file(path, O_RDONLY, "read");
+    Container result;
+    ReadRest(file, path, result);
     return result;
 }
 
@@ -246,29 +263,12 @@ std::string ReadRegularFile(const std::filesystem::path& path, std::uint64_t max
         throw IOError("Could not read \"" + path.string() + "\": not a regular file");
     }
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        throw IOError("Could not read \"" + path.string() + "\": larger than " + std::to_string(maxBytes) + " bytes");
+        throw IOError(TooLarge(path, maxBytes));
     }
     std::string result;
     result.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = ::read(file.fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IOError(Describe("read", path, errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        // A file that grows while it is read is held to the same limit.
-        if (result.size() + static_cast<std::size_t>(got) > maxBytes) {
-            throw IOError("Could not read \"" + path.string() + "\": larger than " + std::to_string(maxBytes) +
-                          " bytes");
-        }
-        result.append(chunk, static_cast<std::size_t>(got));
-    }
+    // A file that grows while it is read is held to the same limit.
+    ReadRest(file, path, result, maxBytes);
     return result;
 }
 
