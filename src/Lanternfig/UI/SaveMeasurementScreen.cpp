@@ -1,5 +1,6 @@
 #include "Lanternfig/UI/SaveMeasurementScreen.h"
 
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Tracer.h"
@@ -87,7 +88,7 @@ void SaveMeasurementScreen::OnSave() {
         // Nothing is stored: the results stay unsaved (an older file of the name is unchanged).
         Tracer::LogException("The measurement could not be saved.", e);
         if (slideshow) {
-            slideshow->Error(std::string("The measurement could not be saved: ") + e.what());
+            slideshow->Error(Helpers::WriteFailureText::Compose("The measurement could not be saved", e.what(), "save again"));
         }
         return;
     }
