@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -203,7 +203,8 @@ TEST_F(MeasurementFileTests, AFullDiskIsReportedWithTheFileAndTheCause) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved; 2: the message lacks the file or the cause; 3: no limit; 4: another error";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: saved; 2: the message lacks the file or the cause; 3: no limit; 4: another error";
     EXPECT_EQ(Files::ReadAllText(path), "the earlier file");
 }
 

@@ -163,7 +163,8 @@ void LoadMeasurementScreen::OnLoad(int index) {
     try {
         LoadFromFile(fileName);
     } catch (const Vorlen::EndOfStreamError&) {
-        Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be loaded: the file is cut short. Copy the whole file again, or "
+        Tell("\"" + files[static_cast<std::size_t>(index)] +
+             "\" cannot be loaded: the file is cut short. Copy the whole file again, or "
              "choose another measurement.");
     } catch (const Vorlen::FormatError& e) {
         Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be loaded: the file is damaged (" + e.what() +
@@ -201,7 +202,8 @@ void LoadMeasurementScreen::Import(const fs::path& picked) {
         }
         LoadFromFile(name);
     } catch (const Vorlen::EndOfStreamError&) {
-        Tell("\"" + name + "\" cannot be loaded: the file is cut short. Copy the whole file again, or "
+        Tell("\"" + name +
+             "\" cannot be loaded: the file is cut short. Copy the whole file again, or "
              "choose another measurement.");
     } catch (const Vorlen::FormatError& e) {
         Tell("\"" + name + "\" cannot be loaded: the file is damaged (" + e.what() +

@@ -14,8 +14,8 @@
 #include "Lanternfig/UI/Helpers/HeadroomText.h"
 #include "Lanternfig/UI/Helpers/RectTransformExtensions.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
-#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/LongTextScreen.h"
 #include "Lanternfig/UI/MeasurementHolder.h"
 #include "Lanternfig/UI/PanelProgress.h"
@@ -473,8 +473,8 @@ void ResultsScreen::PerformExport(float allowedPeak) {
                 Persistence::ShareHelper::Share(*outcome->archive);
             } else if (!outcome->problem.empty()) {
                 if (Slideshow* slideshow = Slideshow::Instance()) {
-                    slideshow->Error(Helpers::WriteFailureText::Compose("The export could not be written", outcome->problem,
-                                                                         "export again"));
+                    slideshow->Error(Helpers::WriteFailureText::Compose("The export could not be written",
+                                                                        outcome->problem, "export again"));
                 }
             }
         });

@@ -402,8 +402,8 @@ void SelectMicrophoneScreen::ClearCalibration() {
         // It would come back at the next entry.
         Tracer::LogException("The calibration file could not be deleted.", e);
         if (Slideshow* slideshow = Slideshow::Instance()) {
-            slideshow->Error(Helpers::WriteFailureText::Compose("The calibration could not be cleared", e.what(),
-                                                                "clear it again"));
+            slideshow->Error(
+                Helpers::WriteFailureText::Compose("The calibration could not be cleared", e.what(), "clear it again"));
         }
     }
     ShowPanels(false);

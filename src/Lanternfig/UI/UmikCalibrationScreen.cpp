@@ -7,10 +7,10 @@
 #include "Lanternfig/UI/ErrorDialog.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/ProgressPanel.h"
 #include "Lanternfig/UI/Slideshow.h"
 #include "Lanternfig/UMIK.h"
-#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Platform/Runtime.h"
 
 namespace Lanternfig::UI {
@@ -117,8 +117,8 @@ void UmikCalibrationScreen::RunDownload(const PendingDownload& request) {
     } catch (const std::exception& e) {
         Tracer::LogException("The downloaded calibration could not be saved.", e);
         if (slideshow) {
-            slideshow->Error(
-                Helpers::WriteFailureText::Compose("The calibration could not be saved", e.what(), "enter the number again"));
+            slideshow->Error(Helpers::WriteFailureText::Compose("The calibration could not be saved", e.what(),
+                                                                "enter the number again"));
         }
         return;
     }

@@ -8,7 +8,7 @@
 namespace Platform::UI {
 class Node;
 class TextLabel;
-}
+} // namespace Platform::UI
 
 namespace Lanternfig::UI::Helpers {
 
