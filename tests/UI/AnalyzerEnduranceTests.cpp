@@ -42,12 +42,13 @@ constexpr int runSeconds = 600;
 // What the heap may differ between the warmed-up analyser and the end. In steady operation the
 // analyser keeps the spectra of the last second (30 or 31 of 8 KiB, by how the frame times fall on
 // the second) and reuses their arrays, the display curve's values and the averager's work space;
-// the allocator's own chunks of the window's queue come and go. Together well under 64 KiB (here
-// the two figures differ by 1-2 KiB, after 10 minutes as after 40). Any allocation kept per frame
-// costs at least a 32-byte chunk, 530 KiB over the 17100 frames after the warm-up; one kept per
-// block of the averager (3340 of them) at least 100 KiB; a spectrum kept per frame passes the
-// bound after eight frames.
-constexpr std::size_t heapBound = 64 * 1024;
+// the allocator's own chunks of the window's queue come and go. So the bound is four spectra: the
+// two figures differed by under 2 KiB here, after 10 minutes as after 40. Under glibc any
+// allocation kept per frame costs at least a 32-byte chunk (530 KiB over the 17100 frames after the
+// warm-up) and one kept per block of the averager (3340 of them) at least 100 KiB; the sanitizer
+// counts the bytes asked for, so there it is 4 bytes a frame (67 KiB) or an int kept in a vector
+// per block (44 KiB, tried). A spectrum kept per frame passes the bound after four frames.
+constexpr std::size_t heapBound = 32 * 1024;
 // The resident set may move by what the allocator keeps mapped for reuse (its trimming is lazy);
 // a kept spectrum a frame would add 130 MiB.
 constexpr std::size_t residentBound = 8 * 1024 * 1024;
