@@ -6,6 +6,7 @@
 #include "UITestSupport.h"
 
 #include "Lanternfig/Language/Locale.h"
+#include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/Persistence/RecoverableMeasurement.h"
 #include "Lanternfig/UI/ProgressIndicator.h"
 #include "Support/Subprocess.h"
@@ -112,8 +113,9 @@ TEST(MeasurementAfterKill, TheNextStartRecoversEveryStoredCaptureThroughTheScree
     run.Capture();
     ASSERT_TRUE(run.Screen().measurement->Done());
     ASSERT_EQ(run.Screen().roomCurves.size(), 2u);
-    // The left loudspeaker is what the killed process stored.
-    Lanternfig::TargetCurveGenerator left(ReferenceChannel::FrontLeft, *nearField, *mainListeningPoint);
+    // The left loudspeaker is what the killed process stored, held as a saved file holds it.
+    Lanternfig::TargetCurveGenerator left = Lanternfig::MeasurementFile::AsStored(
+        std::vector{Lanternfig::TargetCurveGenerator(ReferenceChannel::FrontLeft, *nearField, *mainListeningPoint)})[0];
     EXPECT_EQ(run.Screen().roomCurves[0].NearField()->Bands(), left.NearField()->Bands());
     EXPECT_EQ(run.Screen().roomCurves[0].MainListeningPoint()->Bands(), left.MainListeningPoint()->Bands());
 
