@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -46,8 +47,14 @@ void WriteSections(std::span<const TargetCurveGenerator> roomCurves, BinaryWrite
     writer.WriteInt32(static_cast<std::int32_t>(roomCurves.size()));
     for (const TargetCurveGenerator& record : roomCurves) {
         writer.WriteInt32(static_cast<std::int32_t>(record.Channel()));
-        record.NearField()->BinarySerialize(writer, true);
-        record.MainListeningPoint()->BinarySerialize(writer, true);
+        // A record read from a file is written as it was read (see TargetCurveGenerator::Stored).
+        if (const auto& stored = record.Stored()) {
+            stored->nearField.BinarySerialize(writer, true);
+            stored->mainListeningPoint.BinarySerialize(writer, true);
+        } else {
+            record.NearField()->BinarySerialize(writer, true);
+            record.MainListeningPoint()->BinarySerialize(writer, true);
+        }
     }
     for (const TargetCurveGenerator& record : roomCurves) {
         writer.WriteByte(record.Calibrated() ? 1 : 0);
@@ -169,9 +176,22 @@ std::vector<TargetCurveGenerator> MeasurementFile::ToGenerators(const Contents& 
     for (const Record& record : contents.Records) {
         TargetCurveGenerator& generator = generators.emplace_back(record.Channel, record.NearField, record.MainListeningPoint);
         generator.SetCalibrated(record.Calibrated);
+        generator.SetStored(std::make_shared<const TargetCurveGenerator::StoredCurves>(
+            TargetCurveGenerator::StoredCurves{record.NearField.Clone(), record.MainListeningPoint.Clone()}));
     }
     TargetCurveGeneratorExtensions::SetUpfirings(generators, contents.Upfirings.value_or(0));
     return generators;
+}
+
+std::vector<TargetCurveGenerator> MeasurementFile::AsStored(std::span<const TargetCurveGenerator> roomCurves) {
+    std::stringstream file(std::ios::in | std::ios::out | std::ios::binary);
+    Write(roomCurves, file);
+    file.seekg(0);
+    std::optional<std::vector<TargetCurveGenerator>> read = Read(file);
+    if (!read) {
+        throw Vorlen::InvalidOperationError("A measurement written in memory could not be read back.");
+    }
+    return std::move(*read);
 }
 
 std::optional<std::vector<TargetCurveGenerator>> MeasurementFile::Read(std::istream& source) {

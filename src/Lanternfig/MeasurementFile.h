@@ -85,6 +85,12 @@ public:
 
     // The generators Read gives for these contents.
     static std::vector<TargetCurveGenerator> ToGenerators(const Contents& contents);
+
+    // What Read gives for the file Save writes of `roomCurves` (single-precision bands, the
+    // working grid once more): the measurement as it is whenever it is reopened. A measurement
+    // taken in the app is held in this form, so that its results and exports are the same before
+    // and after saving (and from the command line).
+    static std::vector<TargetCurveGenerator> AsStored(std::span<const TargetCurveGenerator> roomCurves);
 };
 
 } // namespace Lanternfig

@@ -18,6 +18,7 @@
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,6 +66,17 @@ public:
     void SetStopFreq(double value) { stopFreq = value; }
 
     // Smoothed room curve normalised to 0 dB over the reference range.
+    // The two curves exactly as a measurement file held them, when the generator was read from one
+    // (none otherwise). Writing the generator again writes these, so that reopening and saving a
+    // file changes nothing: bringing single-precision bands to the working grid moves them by a
+    // rounding step each time.
+    struct StoredCurves {
+        Equalizer nearField;
+        Equalizer mainListeningPoint;
+    };
+    const std::shared_ptr<const StoredCurves>& Stored() const { return stored; }
+    void SetStored(std::shared_ptr<const StoredCurves> value) { stored = std::move(value); }
+
     const std::optional<Equalizer>& RoomCurve() const { return roomCurve; }
     void SetRoomCurve(std::optional<Equalizer> value) { roomCurve = std::move(value); }
     // Correction filter normalised to 0 dB over the reference range.
@@ -150,6 +162,8 @@ private:
     double stopFreq = 20000;
     std::optional<Equalizer> roomCurve;
     std::optional<Equalizer> filter;
+    // Shared by the copies (the exports copy every generator).
+    std::shared_ptr<const StoredCurves> stored;
 };
 
 // Operations on the generators of a whole measurement (in layout order).

@@ -1,4 +1,5 @@
 #include "Lanternfig/UI/MeasurementScreen.h"
+#include "Lanternfig/MeasurementFile.h"
 #include "Vorlen/Errors.h"
 
 #include "Lanternfig/CaptureTimer.h"
@@ -491,6 +492,8 @@ void MeasurementScreen::Finish() {
     TargetCurveGeneratorExtensions::SetUpfirings(
         roomCurves, Platform::Services::Preferences()->GetInt(PlayerPrefConsts::upfiringChannelsName,
                                                               PlayerPrefConsts::upfiringChannelsDefault));
+    // As a saved file holds it: the results, the exports and those of the file once saved agree.
+    roomCurves = MeasurementFile::AsStored(roomCurves);
     startMeasurement->SetActive(false);
     Tint(backgroundReady);
     SetUIState(true);
