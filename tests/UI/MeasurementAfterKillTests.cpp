@@ -150,8 +150,11 @@ TEST(MeasurementAfterKill, TheNextStartRecoversEveryStoredCaptureThroughTheScree
     run.Capture();
     ASSERT_TRUE(run.Screen().measurement->Done());
     ASSERT_EQ(run.Screen().roomCurves.size(), 2u);
-    // The left loudspeaker is what the killed process stored.
-    Lanternfig::TargetCurveGenerator left(ReferenceChannel::FrontLeft, *nearField, *mainListeningPoint);
+    // The left loudspeaker is what the killed process stored, held as a saved file gives it back
+    // (as every finished measurement is).
+    const std::vector<Lanternfig::TargetCurveGenerator> stored = Lanternfig::MeasurementFile::AsStored(
+        std::vector<Lanternfig::TargetCurveGenerator>{{ReferenceChannel::FrontLeft, *nearField, *mainListeningPoint}});
+    const Lanternfig::TargetCurveGenerator& left = stored.front();
     EXPECT_EQ(run.Screen().roomCurves[0].NearField()->Bands(), left.NearField()->Bands());
     EXPECT_EQ(run.Screen().roomCurves[0].MainListeningPoint()->Bands(), left.MainListeningPoint()->Bands());
 
