@@ -138,6 +138,7 @@ TEST_F(WindowFlow, TheWindowUserScrollsClicksTypesAndPressesAsAUserWould) {
 
     EXPECT_THROW(user.Click("Nowhere"), std::invalid_argument);
     EXPECT_THROW(user.Click("Hidden"), std::logic_error);
+    EXPECT_THROW(user.ScrollTo("Hidden"), std::logic_error);
 
     // Down the body to the last row, which takes the click; back up to the first.
     user.ScrollTo("View/Content/Row 11");

@@ -108,6 +108,9 @@ void WindowUser::Click(const std::string& path) {
 void WindowUser::ScrollTo(const std::string& path) {
     GetRuntime().Layout();
     UI::Node& node = Find(path);
+    if (!node.ActiveInHierarchy()) {
+        throw std::logic_error(path + " is not shown");
+    }
     UI::ScrollView* view = ScrollViewAround(node);
     if (!view) {
         return;
