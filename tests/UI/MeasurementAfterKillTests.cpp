@@ -236,6 +236,10 @@ std::vector<std::pair<float, float>> StoredBands(const Vorlen::Roomcal::Equaliza
 // while it averages its 11th capture of 23 and started again: the restart shows the recovery dialog,
 // takes over the ten stored captures exactly as they were stored, makes only the thirteen still
 // missing, and its archive equals the command line's export of the measurement it saved.
+// An uninterrupted session of the same room is no exact reference: the noise a capture hears
+// depends on how long the room has played that loudspeaker before Start (the interrupted capture,
+// made again, hears another stretch of it), and the recovery files' text rounds a few bands by a
+// step of single precision. So the stored captures are compared with the recovery files.
 TEST(SessionAfterKill, TheRestartedSessionTakesOverTheStoredCapturesAndFinishes) {
     constexpr int stopIn = 11;
     UITest::Isolation isolation;
