@@ -171,6 +171,12 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     UI::SceneSettings settings;
     settings.serviceBaseAddress = given.Value("service").value_or("");
     settings.microphoneInput = std::make_shared<UI::BlockReaderInput>(addRecording);
+    // Without a capture device the simulated room measures, until the user chooses otherwise.
+    settings.defaultMicrophone = devices->AutomaticDevice(Platform::Audio::SimulatedRoomMicrophone::deviceName);
+    if (!settings.defaultMicrophone.empty() && !preferences->HasKey(Consts::PlayerPrefConsts::inputDeviceName)) {
+        console.err << "lanternfig gui: this computer has no microphone; the measurement uses the simulated room "
+                       "(\"Simulated room\") until you choose another on the microphone screen.\n";
+    }
     {
         UI::Scene scene(runtime, settings);
         desktop.fileDialog->SetFallback(scene.FileBrowser());

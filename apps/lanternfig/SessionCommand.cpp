@@ -181,7 +181,8 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
         Persistence::DataDirectory::SetOverride(std::filesystem::absolute(*data));
     }
     std::filesystem::path dataFolder = Persistence::DataDirectory::Path();
-    options.screenshotFolder = given.Value("output").value_or((dataFolder / "session").string());
+    options.screenshotFolder =
+        std::filesystem::absolute(given.Value("output").value_or((dataFolder / "session").string()));
 
     // The application's settings in the data folder, as the window keeps them.
     Platform::Services::SetPreferences(std::make_shared<Platform::FilePreferenceStore>(dataFolder));

@@ -159,6 +159,30 @@ TEST_F(MeasurementFileTests, ARoundTripKeepsChannelsCurvesAndFlags) {
     EXPECT_EQ(std::count_if(read->begin(), read->end(), [](const TargetCurveGenerator& g) { return g.Upfiring(); }), 2);
 }
 
+// Reopening and saving changes nothing: a file read is written back byte for byte (bringing its
+// single-precision bands to the working grid again would move them a rounding step each time), and
+// a measurement held in its stored form reads back as the same curves from the file it writes.
+TEST_F(MeasurementFileTests, AFileReadIsWrittenBackAsReadAndTheStoredFormReadsBackTheSame) {
+    std::vector<TargetCurveGenerator> measured = Simulated(LayoutChannels("5.1"));
+    std::string file = Bytes(measured);
+    auto read = ReadBytes(file);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(Bytes(*read) == file) << "a reopened file saved again differs";
+    auto twice = ReadBytes(Bytes(*read));
+    ASSERT_TRUE(twice);
+    EXPECT_TRUE(Bytes(*twice) == file);
+
+    std::vector<TargetCurveGenerator> held = MeasurementFile::AsStored(measured);
+    EXPECT_TRUE(Bytes(held) == file) << "the stored form writes the file of the measurement";
+    auto reopened = ReadBytes(Bytes(held));
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->size(), held.size());
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ((*reopened)[i].NearField()->Bands(), held[i].NearField()->Bands()) << i;
+        EXPECT_EQ((*reopened)[i].MainListeningPoint()->Bands(), held[i].MainListeningPoint()->Bands()) << i;
+    }
+}
+
 TEST_F(MeasurementFileTests, SavingReplacesTheFileAndLeavesNoTemporaryFile) {
     std::filesystem::path path = dir / "x.lfm";
     Files::WriteAllText(path, "an older file of another kind");

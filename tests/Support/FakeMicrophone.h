@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     std::set<std::string> missing;
     // The device stops recording (as if unplugged) while this is set.
     bool gone = false;
+    // GetDevices throws (no permission, no sound server) while this is set.
+    bool failListing = false;
     std::function<float(long long)> signal = [](long long n) { return static_cast<float>(n); };
 
     // What happened.
@@ -48,7 +51,12 @@ public:
         return samples;
     }
 
-    std::vector<std::string> GetDevices() override { return devices; }
+    std::vector<std::string> GetDevices() override {
+        if (failListing) {
+            throw std::runtime_error("the devices cannot be listed");
+        }
+        return devices;
+    }
     void GetDeviceCaps(const std::string&, int& low, int& high) override {
         ++capsQueries;
         low = minFreq;

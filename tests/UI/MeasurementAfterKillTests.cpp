@@ -150,11 +150,9 @@ TEST(MeasurementAfterKill, TheNextStartRecoversEveryStoredCaptureThroughTheScree
     run.Capture();
     ASSERT_TRUE(run.Screen().measurement->Done());
     ASSERT_EQ(run.Screen().roomCurves.size(), 2u);
-    // The left loudspeaker is what the killed process stored, held as a saved file gives it back
-    // (as every finished measurement is).
-    const std::vector<Lanternfig::TargetCurveGenerator> stored = Lanternfig::MeasurementFile::AsStored(
-        std::vector<Lanternfig::TargetCurveGenerator>{{ReferenceChannel::FrontLeft, *nearField, *mainListeningPoint}});
-    const Lanternfig::TargetCurveGenerator& left = stored.front();
+    // The left loudspeaker is what the killed process stored, held as a saved file holds it.
+    Lanternfig::TargetCurveGenerator left = Lanternfig::MeasurementFile::AsStored(
+        std::vector{Lanternfig::TargetCurveGenerator(ReferenceChannel::FrontLeft, *nearField, *mainListeningPoint)})[0];
     EXPECT_EQ(run.Screen().roomCurves[0].NearField()->Bands(), left.NearField()->Bands());
     EXPECT_EQ(run.Screen().roomCurves[0].MainListeningPoint()->Bands(), left.MainListeningPoint()->Bands());
 

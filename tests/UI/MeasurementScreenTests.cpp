@@ -6,6 +6,7 @@
 #include "UITestSupport.h"
 
 #include "Lanternfig/Language/Locale.h"
+#include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/Persistence/RecoverableMeasurement.h"
 #include "Lanternfig/Simulation/RoomSimulator.h"
 #include "Lanternfig/UI/GettingStartedScreen.h"
@@ -304,10 +305,11 @@ TEST_F(MeasurementRun, RemeasureStartsAtTheLoudspeakerAndAppendsOneThatIsNotInTh
     run.Capture();
     EXPECT_TRUE(screen.measurement->Done()) << "one loudspeaker again finishes the measurement";
     ASSERT_EQ(screen.roomCurves.size(), 2u);
-    // The left loudspeaker's curves are the ones handed over.
+    // The left loudspeaker's curves are the ones handed over, held as a saved file holds them.
     EXPECT_EQ(screen.roomCurves[0].NearField()->Bands(),
-              Lanternfig::TargetCurveGenerator(ReferenceChannel::FrontLeft, simulated.Loudspeakers[0].NearField,
-                                               simulated.Loudspeakers[0].MainListeningPoint)
+              Lanternfig::MeasurementFile::AsStored(std::vector{
+                  Lanternfig::TargetCurveGenerator(ReferenceChannel::FrontLeft, simulated.Loudspeakers[0].NearField,
+                                                   simulated.Loudspeakers[0].MainListeningPoint)})[0]
                   .NearField()
                   ->Bands());
 

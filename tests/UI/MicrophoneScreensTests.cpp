@@ -12,9 +12,12 @@
 #include "Lanternfig/UI/Subscreens/FileBrowserDialog.h"
 #include "Lanternfig/UI/Subscreens/FileBrowserScreen.h"
 #include "Lanternfig/UI/WelcomeScreen.h"
+#include "Platform/Audio/MicrophoneRouter.h"
 #include "Platform/FileDialogWithFallback.h"
 #include "Platform/UI/Dropdown.h"
 #include "Platform/UI/Image.h"
+
+#include "Support/FakeMicrophone.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,61 @@ TEST_F(MicrophoneTest, TheListStartsWithTheSystemDefaultAndOpensOnTheRememberedD
     EXPECT_FALSE(input->Enabled());
     EXPECT_EQ(Platform::Services::Preferences()->GetString(PlayerPrefConsts::inputDeviceName),
               "USB measurement microphone");
+}
+
+// The microphone while the user has chosen none: the machine's (the system default) when it has a
+// capture device, the simulated room when it has none; a stored choice wins either way, and
+// leaving the screen on the automatic choice stores nothing, so it follows the machine.
+struct DefaultMicrophoneCase {
+    const char* what;
+    std::vector<std::string> machine;
+    std::optional<std::string> stored;
+    const char* shown;
+    // The "mic" preference after leaving the screen without choosing; none: still absent.
+    std::optional<std::string> storedAfter;
+};
+
+TEST_F(MicrophoneTest, TheDefaultIsTheMachinesMicrophoneAndTheSimulatedRoomOnlyWithoutOne) {
+    const DefaultMicrophoneCase cases[] = {
+        {"a capture device", {"USB measurement microphone"}, std::nullopt, "System default", std::nullopt},
+        {"no capture device", {}, std::nullopt, "Simulated room", std::nullopt},
+        {"no device, system default chosen before", {}, std::string(""), "System default", std::string("")},
+        {"a device, the simulated room chosen before",
+         {"USB measurement microphone"},
+         std::string("Simulated room"),
+         "Simulated room",
+         std::string("Simulated room")},
+    };
+    for (const DefaultMicrophoneCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.reset();
+        Platform::Services::SetPreferences(std::make_shared<Platform::MemoryPreferenceStore>());
+        if (c.stored) {
+            Platform::Services::Preferences()->SetString(PlayerPrefConsts::inputDeviceName, *c.stored);
+        }
+        // The machine's devices and the simulated room as the window installs them.
+        auto machine = std::make_shared<TestSupport::FakeMicrophone>();
+        machine->devices = c.machine;
+        auto simulated = std::make_shared<TestSupport::FakeMicrophone>();
+        simulated->devices = {"Simulated room"};
+        Platform::Audio::MicrophoneRouter router(machine);
+        router.Add(simulated);
+        input->devices = router.GetDevices();
+        SceneSettings settings;
+        settings.microphoneInput = input;
+        settings.defaultMicrophone = router.AutomaticDevice("Simulated room");
+        run = std::make_unique<AppRun>(settings);
+        OpenCheck();
+        EXPECT_EQ(Microphones().CaptionText(), c.shown);
+        EXPECT_EQ(input->DeviceName(), std::string(c.shown) == "System default" ? "" : c.shown);
+        run->app.Click("SelectMicrophoneScreen//Back");
+        run->app.Step();
+        auto prefs = Platform::Services::Preferences();
+        EXPECT_EQ(prefs->HasKey(PlayerPrefConsts::inputDeviceName), c.storedAfter.has_value());
+        if (c.storedAfter) {
+            EXPECT_EQ(prefs->GetString(PlayerPrefConsts::inputDeviceName), *c.storedAfter);
+        }
+    }
 }
 
 TEST_F(MicrophoneTest, ARememberedDeviceThatIsGoneLeavesTheSystemDefault) {

@@ -127,8 +127,7 @@ Equalizer RTAScreen::ParseSpectrum(std::span<const float> spectrum) {
 
 void RTAScreen::EnterAnalyser() {
     const Locale& texts = Locale::Active();
-    std::string saved = Platform::Services::Preferences()->GetString(PlayerPrefConsts::inputDeviceName,
-                                                                     PlayerPrefConsts::inputDeviceDefault);
+    std::string saved = Platform::Services::Preferences()->GetString(PlayerPrefConsts::inputDeviceName, defaultDevice);
     averager.microphoneDevice.clear();
     if (!saved.empty()) {
         for (const std::string& device : Vorlen::Input::MultiplatformMicrophone::devices()) {

@@ -48,6 +48,8 @@ public:
     Helpers::Curve* result;
     // When on, the reference is drawn 10 dB lower (shown only with a reference).
     Platform::UI::Toggle* subLeveling = nullptr;
+    // The microphone while the "mic" preference holds no choice (SceneSettings::defaultMicrophone).
+    std::string defaultDevice;
     // The curve drawn beside the live one; set by Open.
     std::optional<Vorlen::Roomcal::Equalization::Equalizer> reference;
     // The display average over the last second.

@@ -325,6 +325,7 @@ void Scene::WireAccountsAndLayouts() {
     microphone.selectLayoutScreen = selectLayoutScreen;
     microphone.measurementScreen = Screen("MeasurementScreen");
     microphone.reader = settings.microphoneInput.get();
+    microphone.defaultDevice = settings.defaultMicrophone;
     umikCalibrationScreen->previousScreen = selectMicrophoneScreen;
     umikCalibrationScreen->progressor = progress;
 }
@@ -337,6 +338,8 @@ void Scene::WireMeasurement() {
     WelcomeScreen& welcome = *welcomeScreen;
     RTAScreen& rta = *rtaScreen;
     rta.usesMicrophone = true;
+    rta.defaultDevice = settings.defaultMicrophone;
+    measurementScreen->defaultDevice = settings.defaultMicrophone;
     rta.previousScreen = welcomeScreen;
     welcome.openRta = [this](Slide* from) { rtaScreen->Open(from ? *from : *welcomeScreen); };
 

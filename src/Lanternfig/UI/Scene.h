@@ -75,6 +75,9 @@ struct SceneSettings {
     std::string calibrationDownloadHost = UMIK::DefaultDownloadHost;
     // The capture layer's device list and reader for the microphone screen; null: none.
     std::shared_ptr<IMicrophoneInput> microphoneInput;
+    // The microphone used while the user has chosen none (no "mic" preference is stored): "" for the
+    // system default; "Simulated room" on a machine without a capture device (the window sets it).
+    std::string defaultMicrophone;
     // An account at serviceBaseAddress (or, with `computeWithOwnAccount` and no address, the embedded
     // service's throwaway one) that the measurement's room curves are computed with instead of the
     // signed-in one: scripted sessions and tests that do not go through the sign-in screen. Held in

@@ -188,8 +188,7 @@ bool SelectMicrophoneScreen::ListDevices(bool notify) {
     std::vector<std::string> options{Locale::Active().DefaultMic()};
     options.insert(options.end(), devices.begin(), devices.end());
     microphones->options = std::move(options);
-    std::string saved = Platform::Services::Preferences()->GetString(PlayerPrefConsts::inputDeviceName,
-                                                                     PlayerPrefConsts::inputDeviceDefault);
+    std::string saved = Platform::Services::Preferences()->GetString(PlayerPrefConsts::inputDeviceName, defaultDevice);
     for (std::size_t i = 0; i < devices.size(); ++i) {
         if (devices[i] == saved) {
             if (notify) {
@@ -268,8 +267,7 @@ void SelectMicrophoneScreen::OnSlideOut() {
         return;
     }
     reader->Disable();
-    if (PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::inputDeviceName, reader->DeviceName(),
-                                          PlayerPrefConsts::inputDeviceDefault)) {
+    if (PlayerPrefConsts::UpdateIfChanged(PlayerPrefConsts::inputDeviceName, reader->DeviceName(), defaultDevice)) {
         try {
             Platform::Services::Preferences()->Save();
         } catch (const std::exception& e) {

@@ -57,6 +57,10 @@ public:
     // The capture layer's reader and device list; null: none (only the system default is offered).
     IMicrophoneInput* reader = nullptr;
 
+    // The device chosen while the "mic" preference holds no choice (SceneSettings::defaultMicrophone);
+    // leaving the screen on it stores nothing, so it follows the machine until the user chooses.
+    std::string defaultDevice;
+
     // Set by the welcome screen when the screen is opened only to check the microphone.
     bool micCheckOnly = false;
     bool permissionErrorShown = false;

@@ -41,6 +41,23 @@ IMicrophone* MicrophoneRouter::Serving(const std::string& deviceName) {
     return system.get();
 }
 
+std::string MicrophoneRouter::AutomaticDevice(const std::string& fallback) {
+    bool systemDevices = false;
+    if (system) {
+        try {
+            systemDevices = !system->GetDevices().empty();
+        } catch (const std::exception&) {
+            // No permission, no sound server: nothing to capture from.
+        }
+    }
+    if (systemDevices) {
+        return {};
+    }
+    bool offered =
+        std::any_of(extras.begin(), extras.end(), [&](const auto& entry) { return entry.first == fallback; });
+    return offered ? fallback : std::string();
+}
+
 std::vector<std::string> MicrophoneRouter::GetDevices() {
     std::vector<std::string> devices;
     if (system) {

@@ -26,6 +26,11 @@ public:
     // Removes the extra device of that name (ending its capture); false when there is none.
     bool Remove(const std::string& deviceName);
 
+    // The microphone to use while the user has chosen none: the system default ("") when the system
+    // back end has a capture device, else `fallback` when it is one of the extra devices (the
+    // simulated room), else "" again. A system that cannot list its devices counts as having none.
+    std::string AutomaticDevice(const std::string& fallback);
+
     std::vector<std::string> GetDevices() override;
     void GetDeviceCaps(const std::string& deviceName, int& minFreq, int& maxFreq) override;
     std::shared_ptr<Vorlen::Input::CaptureBuffer> StartDevice(const std::string& deviceName, bool loop, int lengthSec,

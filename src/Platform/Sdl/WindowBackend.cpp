@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -69,6 +70,17 @@ WindowBackend::WindowBackend(Runtime& runtime, std::shared_ptr<const FontLibrary
         throw BackendUnavailable(std::string("no display is available (") + SDL_GetError() + ")");
     }
     sdlStarted = true;
+    // A DISPLAY that does not answer makes SDL fall back to a driver without a screen (offscreen,
+    // the console's): a window nobody sees and a program that never ends. Unless a driver is asked
+    // for by name, only a desktop's counts as a display.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        !std::getenv("SDL_VIDEODRIVER") &&
+        (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        sdlStarted = false;
+        throw BackendUnavailable(
+            "no display is available (the display named by DISPLAY or WAYLAND_DISPLAY does not answer)");
+    }
     int width = options.width, height = options.height;
     if (width <= 0 || height <= 0) {
         height = 960;

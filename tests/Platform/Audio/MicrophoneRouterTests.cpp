@@ -55,4 +55,35 @@ TEST(MicrophoneRouter, ListsTheSystemsDevicesThenTheExtrasAndRoutesEachName) {
     EXPECT_EQ(none.StartDevice("", true, 1, 48000), nullptr);
 }
 
+// Without a choice: the system default where the machine has a capture device, else the fallback
+// when it is one of the program's devices.
+TEST(MicrophoneRouter, TheAutomaticDeviceIsTheSystemsWhenItHasOneElseTheFallback) {
+    struct Case {
+        const char* what;
+        bool system;
+        std::vector<std::string> systemDevices;
+        bool systemFails;
+        const char* fallback;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"a microphone", true, {"Built-in"}, false, "Simulated room", ""},
+                          Case{"no microphone", true, {}, false, "Simulated room", "Simulated room"},
+                          Case{"no system back end", false, {}, false, "Simulated room", "Simulated room"},
+                          Case{"a listing that fails", true, {"Built-in"}, true, "Simulated room", "Simulated room"},
+                          Case{"a fallback that is not offered", true, {}, false, "Elsewhere", ""}}) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<FakeMicrophone> system;
+        if (c.system) {
+            system = std::make_shared<FakeMicrophone>();
+            system->devices = c.systemDevices;
+            system->failListing = c.systemFails;
+        }
+        auto simulated = std::make_shared<FakeMicrophone>();
+        simulated->devices = {"Simulated room"};
+        MicrophoneRouter router(system);
+        router.Add(simulated);
+        EXPECT_EQ(router.AutomaticDevice(c.fallback), c.expected);
+    }
+}
+
 } // namespace
