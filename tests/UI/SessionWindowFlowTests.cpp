@@ -196,6 +196,12 @@ TEST(SessionWindowFlow, TheStereoSessionFromTheWelcomeScreenToTheSharePanelInThe
     auto signIn = std::find_if(steps.begin(), steps.end(), [](const SessionStep& s) { return s.kind == Kind::SignIn; });
     ASSERT_NE(signIn, steps.end());
     EXPECT_EQ(signIn->text.rfind("Signed in to the local service as ", 0), 0u) << signIn->text;
+    auto textOf = [&](Kind kind) {
+        auto at = std::find_if(steps.begin(), steps.end(), [kind](const SessionStep& s) { return s.kind == kind; });
+        return at == steps.end() ? std::string() : at->text;
+    };
+    EXPECT_NE(textOf(Kind::Layout).find("Stereo"), std::string::npos) << textOf(Kind::Layout);
+    EXPECT_NE(textOf(Kind::Microphone).find("\"Simulated room\""), std::string::npos) << textOf(Kind::Microphone);
     EXPECT_EQ(result.made, 4);
     EXPECT_EQ(result.recovered, 0);
 
