@@ -10,6 +10,13 @@
 //   the next capture started (Redo). Averaged over the frames, as the frame loop feels it.
 // The goal is far below 100 % (a frame is never dropped while measuring); the capture benchmark
 // (capture.cpp) gives the block and the analyser's conversion alone.
+//
+// And the analyser left running: ten minutes of audio at 144 frames a second (86400 frames, one
+// drawn offscreen every 5 s), opened from the welcome screen, with the execution trace off (0) and
+// switched on by the version's hidden presses (1). The figures are its counters, not its time: the
+// heap bytes in use after a 30-second warm-up and after the ten minutes, their difference, and what
+// the resident set and the trace file grew by meanwhile. The goal is no growth
+// (tests/UI/AnalyzerEnduranceTests.cpp checks it at 30 frames a second).
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/UI/MeasurementScreen.h"
 #include "Lanternfig/UI/RTAScreen.h"
@@ -21,6 +28,8 @@
 #include "Platform/MemoryPreferenceStore.h"
 #include "Platform/Services.h"
 #include "Platform/SimulatedCapture.h"
+#include "Lanternfig/Tracer.h"
+#include "Support/ProcessMemory.h"
 #include "Vorlen/Input/MultiplatformMicrophone.h"
 
 #include <benchmark/benchmark.h>
@@ -31,6 +40,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -146,8 +156,73 @@ void MeasurementFrame(benchmark::State& state) {
     state.counters["captures"] = static_cast<double>(captures);
 }
 
+void AnalyserTenMinutes(benchmark::State& state) {
+    constexpr int warmUpFrames = 30 * 144;
+    constexpr int frames = 600 * 144;
+    constexpr int drawEvery = 5 * 144;
+    const bool trace = state.range(0) != 0;
+    std::size_t heapWarm = 0;
+    std::size_t heapEnd = 0;
+    std::size_t residentWarm = 0;
+    std::size_t residentEnd = 0;
+    std::uintmax_t traceWarm = 0;
+    std::uintmax_t traceEnd = 0;
+    auto traceSize = [] {
+        std::optional<std::filesystem::path> file = Lanternfig::Tracer::CurrentFile();
+        return file ? std::filesystem::file_size(*file) : std::uintmax_t{0};
+    };
+    for (auto _ : state) {
+        Setting setting;
+        if (trace) {
+            for (int i = 0; i < 8; ++i) {
+                setting.app->Click("WelcomeScreen//VersionButton");
+                setting.Frame();
+            }
+            if (!Lanternfig::Tracer::IsTracing()) {
+                state.SkipWithError("the version's presses did not switch the trace on");
+                return;
+            }
+            setting.app->Click("ErrorDialog/Box/OK/OKButton");
+            setting.Frame();
+        }
+        setting.app->Click("WelcomeScreen//Analyzer");
+        bool ready = false;
+        for (int i = 0; i < frames; ++i) {
+            setting.Frame();
+            if (i % drawEvery == 0) {
+                setting.app->Draw();
+            }
+            if (!ready && i < warmUpFrames) {
+                // The room's sound is made on a worker once capture has started.
+                ready = setting.microphone->WaitUntilReady();
+            }
+            if (i == warmUpFrames) {
+                heapWarm = TestSupport::HeapInUse();
+                residentWarm = TestSupport::ResidentBytes();
+                traceWarm = traceSize();
+            }
+        }
+        if (setting.scene->GetSlideshow().CurrentSlide() != setting.scene->rtaScreen) {
+            state.SkipWithError("the analyser did not open");
+            return;
+        }
+        heapEnd = TestSupport::HeapInUse();
+        residentEnd = TestSupport::ResidentBytes();
+        traceEnd = traceSize();
+    }
+    auto difference = [](auto late, auto early) {
+        return static_cast<double>(late) - static_cast<double>(early);
+    };
+    state.counters["heap_after_warm_up"] = static_cast<double>(heapWarm);
+    state.counters["heap_after_10_min"] = static_cast<double>(heapEnd);
+    state.counters["heap_growth_bytes"] = difference(heapEnd, heapWarm);
+    state.counters["resident_growth_bytes"] = difference(residentEnd, residentWarm);
+    state.counters["trace_growth_bytes"] = difference(traceEnd, traceWarm);
+}
+
 } // namespace
 
+BENCHMARK(AnalyserTenMinutes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(AnalyserFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MeasurementFrame)->Unit(benchmark::kMicrosecond)->MinTime(10);
 BENCHMARK_MAIN();

@@ -120,7 +120,14 @@ void MeasurementFile::Save(std::span<const TargetCurveGenerator> roomCurves, con
     RequireCurves(roomCurves);
     Files::AtomicFileWriter file(exportPath);
     BinaryWriter writer(file.Stream());
-    WriteSections(roomCurves, writer);
+    try {
+        WriteSections(roomCurves, writer);
+    } catch (const Vorlen::IOError&) {
+        // The stream only knows that it failed; the file's own error names the file and the cause
+        // (a full disk), which is what the user needs to hear.
+        file.Write(std::string_view());
+        throw;
+    }
     file.Commit();
 }
 

@@ -86,8 +86,11 @@ void WindowAverager::StopAveraging() {
     OnResultAvailable.Raise(result);
 }
 
+// GetFrame, ProcessBlock and ForceRead open no trace scope: they run with every frame and every
+// block for as long as the analyser or the measurement screen shows, and a line pair each (some
+// 7 KB a second at 30 frames a second) would grow the trace without end while nothing happens.
+// The changes around them (enabling, the microphone, averaging) are traced.
 std::vector<float> WindowAverager::GetFrame(std::span<float> block) {
-    LANTERNFIG_TRACE(static_cast<std::int64_t>(block.size()));
     if (!cache) {
         cache = std::make_unique<Vorlen::Utilities::FFTCache>(BlockSize());
     }
@@ -97,7 +100,6 @@ std::vector<float> WindowAverager::GetFrame(std::span<float> block) {
 }
 
 void WindowAverager::ProcessBlock(std::span<const float> block) {
-    LANTERNFIG_TRACE();
     if (microphoneReader) {
         sampleRate = microphoneReader->sampleRate;
     }
@@ -125,7 +127,6 @@ void WindowAverager::ProcessBlock(std::span<const float> block) {
 }
 
 std::vector<float> WindowAverager::ForceRead() {
-    LANTERNFIG_TRACE();
     const int blockLength = BlockSize();
     if (blockLength < forceReadLength) {
         throw Vorlen::InvalidOperationError("The analyser needs blocks of at least 4096 samples.");

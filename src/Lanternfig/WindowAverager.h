@@ -15,7 +15,8 @@
 // frame) follows a change of microphoneDevice and lets the reader deliver what arrived, Disable
 // destroys the reader. Blocks, events and ForceRead all run on the frame loop, synchronously; the
 // transform cache is a plain FFTCache, so nothing else may transform through plain caches at the
-// same time. Every operation is traced.
+// same time. Every operation is traced but the per-frame and per-block ones (ForceRead, GetFrame,
+// ProcessBlock), which would add lines to the trace for as long as capture runs.
 #include "Vorlen/Input/InputDeviceBlockReader.h"
 #include "Vorlen/Roomcal/Windowing.h"
 #include "Vorlen/Utilities/Event.h"

@@ -11,10 +11,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Lanternfig::MeasurementFile;
 using Lanternfig::TargetCurveGenerator;
@@ -190,6 +195,41 @@ TEST_F(MeasurementFileTests, SavingReplacesTheFileAndLeavesNoTemporaryFile) {
     MeasurementFile::Save(records, path);
     EXPECT_EQ(Files::ReadAllText(path), Bytes(records));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A disk that fills up while the file is written (a file size limit stands in for it, in a child
+// process): the error names the file being written and the cause, not just a failed stream, and
+// the earlier file stays.
+TEST_F(MeasurementFileTests, AFullDiskIsReportedWithTheFileAndTheCause) {
+    std::filesystem::path path = dir / "Den.lfm";
+    Files::WriteAllText(path, "the earlier file");
+    std::vector<TargetCurveGenerator> records = Simulated(LayoutChannels("5.1"));
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(3);
+        }
+        try {
+            MeasurementFile::Save(records, path);
+            ::_exit(1);
+        } catch (const Vorlen::IOError& e) {
+            std::string message = e.what();
+            bool named = message.find((dir / ".Den.lfm").string()) != std::string::npos;
+            bool cause = message.find("File too large") != std::string::npos;
+            ::_exit(named && cause ? 0 : 2);
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: saved; 2: the message lacks the file or the cause; 3: no limit; 4: another error";
+    EXPECT_EQ(Files::ReadAllText(path), "the earlier file");
 }
 
 TEST_F(MeasurementFileTests, ARecordWithoutACurveIsRefusedBeforeAnythingIsWritten) {

@@ -138,7 +138,9 @@ TEST_F(PersistenceFlow, AFileCutShortIsRefusedWithAMessageAndTheScreenStays) {
     EXPECT_FALSE(scene->GetProgressPanel().IsBusy());
     EXPECT_EQ(Current(), scene->loadMeasurementScreen);
     ASSERT_TRUE(UITest::DialogShows(*scene));
-    EXPECT_EQ(UITest::DialogText(*scene), "\"Cut\" cannot be loaded: the file is cut short.");
+    EXPECT_EQ(UITest::DialogText(*scene),
+              "\"Cut\" cannot be loaded: the file is cut short. Copy the whole file again, or "
+              "choose another measurement.");
     EXPECT_FALSE(scene->resultsScreen->SaveFilePath());
     EXPECT_EQ(Load().fileNames->Value(), 0) << "the list reads as before";
 }

@@ -11,6 +11,7 @@
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/MeasurementHolder.h"
 #include "Lanternfig/UI/ResultsScreen.h"
 #include "Lanternfig/UI/Slideshow.h"
@@ -162,9 +163,12 @@ void LoadMeasurementScreen::OnLoad(int index) {
     try {
         LoadFromFile(fileName);
     } catch (const Vorlen::EndOfStreamError&) {
-        Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be loaded: the file is cut short.");
+        Tell("\"" + files[static_cast<std::size_t>(index)] +
+             "\" cannot be loaded: the file is cut short. Copy the whole file again, or "
+             "choose another measurement.");
     } catch (const Vorlen::FormatError& e) {
-        Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be loaded: the file is damaged (" + e.what() + ")");
+        Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be loaded: the file is damaged (" + e.what() +
+             "). Choose another measurement file.");
     } catch (const Vorlen::IOError& e) {
         Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be read: " + e.what());
     }
@@ -198,9 +202,12 @@ void LoadMeasurementScreen::Import(const fs::path& picked) {
         }
         LoadFromFile(name);
     } catch (const Vorlen::EndOfStreamError&) {
-        Tell("\"" + name + "\" cannot be loaded: the file is cut short.");
+        Tell("\"" + name +
+             "\" cannot be loaded: the file is cut short. Copy the whole file again, or "
+             "choose another measurement.");
     } catch (const Vorlen::FormatError& e) {
-        Tell("\"" + name + "\" cannot be loaded: the file is damaged (" + e.what() + ")");
+        Tell("\"" + name + "\" cannot be loaded: the file is damaged (" + e.what() +
+             "). Choose another measurement file.");
     } catch (const Vorlen::IOError& e) {
         Tell("\"" + name + "\" cannot be imported: " + e.what());
     } catch (const std::invalid_argument&) {
@@ -248,7 +255,7 @@ void LoadMeasurementScreen::BackupRecovery() {
         MeasurementFile::Save(complete, file);
     } catch (const std::exception& e) {
         Tracer::LogException("The backup could not be saved.", e);
-        Tell(std::string("The backup could not be saved: ") + e.what());
+        Tell(Helpers::WriteFailureText::Compose("The backup could not be saved", e.what(), "back it up again"));
         return;
     }
     Persistence::ShareHelper::Share(file);

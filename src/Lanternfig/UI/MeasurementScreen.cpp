@@ -10,8 +10,10 @@
 #include "Lanternfig/Simulation/RoomSimulator.h"
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
+#include "Lanternfig/UI/Helpers/NoInputNote.h"
 #include "Lanternfig/UI/Helpers/ResponseGraph.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/PanelProgress.h"
 #include "Lanternfig/UI/ProgressIndicator.h"
 #include "Lanternfig/UI/ProgressPanel.h"
@@ -134,6 +136,10 @@ MeasurementScreen::MeasurementScreen(Node& node) : RTAScreen(node, "Measurement"
     magic = &Widgets::Label(body, "Magic", "Computing the room curves and corrections...", TextStyle::Muted);
     static_cast<TextLabel*>(magic)->align = TextAlign::Center;
     magic->SetActive(false);
+    noInput = std::make_unique<Helpers::NoInputNote>(
+        body, "No sound arrives from the microphone, so the measurement cannot go on. Check that it is plugged in "
+              "and that no other program holds it, or go back and choose another microphone.");
+    noInput->Label().align = TextAlign::Center;
 
     // The options of a capture.
     Panel& options = Widgets::Card(body, "Options");
@@ -213,6 +219,7 @@ void MeasurementScreen::OnSlideIn() {
     measuring = false;
     startsIn->SetActive(false);
     magic->SetActive(false);
+    noInput->Reset();
     SetUIState(false);
 
     auto prefs = Platform::Services::Preferences();
@@ -472,8 +479,9 @@ void MeasurementScreen::OnResultAvailable(const std::vector<float>& spectrum) {
                         } catch (...) {
                         }
                         if (Slideshow* slideshow = Slideshow::Instance()) {
-                            slideshow->Error("The measurement could not be stored, so it has to be taken again: " +
-                                             reason);
+                            slideshow->Error(Helpers::WriteFailureText::Compose(
+                                "The measurement could not be stored, so it has to be taken again", reason,
+                                "start it again"));
                         }
                         OnNextChannel();
                         return;
@@ -524,6 +532,8 @@ void MeasurementScreen::Update() {
             ShowTimer(NumberText::Format(static_cast<std::int64_t>(remaining + 1)));
         }
     }
+    Vorlen::Input::InputDeviceBlockReader* capture = averager.MicrophoneReader();
+    noInput->Update(capture && !capture->Active(), GetRuntime().DeltaTime());
     AnalyserUpdate();
     if (auto signal = Platform::TestSignal::Current()) {
         signal->Update();

@@ -31,7 +31,7 @@
 // "//Timer" (in "//TimerRow", which takes the place of the graph's "//Legend" while a capture
 // runs), "//MeasurementDelay", "//PlayTestSignal", "//TestSignalNote", "//Videos" (the
 // instruction videos, hidden without any), "//StartMeasurement", "//AfterChannel" (its "Redo" and
-// "Continue"), "//Magic", "//Back".
+// "Continue"), "//Magic", "//NoInput" (shown while the microphone captures nothing), "//Back".
 #include "Lanternfig/Persistence/RecoverableMeasurement.h"
 #include "Lanternfig/UI/MeasurementHolder.h"
 #include "Lanternfig/UI/RTAScreen.h"
@@ -60,6 +60,9 @@ class Toggle;
 
 namespace Lanternfig::UI {
 
+namespace Helpers {
+class NoInputNote;
+}
 class ProgressIndicator;
 class ProgressPanel;
 class VideoSelector;
@@ -118,6 +121,8 @@ public:
     Platform::UI::Button* redoMeasurement;
     Platform::UI::Button* continueButton;
     Platform::UI::Node* magic;
+    // Shown while the averager's microphone captures nothing (a capture would wait for sound forever).
+    std::unique_ptr<Helpers::NoInputNote> noInput;
 
     // --- State ---------------------------------------------------------------------------------
     // The loudspeakers of the measurement in order; none: the layout named by the preference

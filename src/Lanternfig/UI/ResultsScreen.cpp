@@ -15,6 +15,7 @@
 #include "Lanternfig/UI/Helpers/RectTransformExtensions.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/LongTextScreen.h"
 #include "Lanternfig/UI/MeasurementHolder.h"
 #include "Lanternfig/UI/PanelProgress.h"
@@ -472,7 +473,8 @@ void ResultsScreen::PerformExport(float allowedPeak) {
                 Persistence::ShareHelper::Share(*outcome->archive);
             } else if (!outcome->problem.empty()) {
                 if (Slideshow* slideshow = Slideshow::Instance()) {
-                    slideshow->Error("The export could not be written: " + outcome->problem);
+                    slideshow->Error(Helpers::WriteFailureText::Compose("The export could not be written",
+                                                                        outcome->problem, "export again"));
                 }
             }
         });

@@ -5,6 +5,7 @@
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/MeasurementHolder.h"
 #include "Lanternfig/UI/ResultsScreen.h"
 #include "Lanternfig/UI/Slideshow.h"
@@ -87,7 +88,8 @@ void SaveMeasurementScreen::OnSave() {
         // Nothing is stored: the results stay unsaved (an older file of the name is unchanged).
         Tracer::LogException("The measurement could not be saved.", e);
         if (slideshow) {
-            slideshow->Error(std::string("The measurement could not be saved: ") + e.what());
+            slideshow->Error(
+                Helpers::WriteFailureText::Compose("The measurement could not be saved", e.what(), "save again"));
         }
         return;
     }

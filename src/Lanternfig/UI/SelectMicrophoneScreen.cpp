@@ -9,8 +9,10 @@
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
 #include "Lanternfig/UI/Helpers/GainBar.h"
+#include "Lanternfig/UI/Helpers/NoInputNote.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/IMicrophoneInput.h"
 #include "Lanternfig/UI/ProgressIndicator.h"
 #include "Lanternfig/UI/Slideshow.h"
@@ -101,6 +103,9 @@ SelectMicrophoneScreen::SelectMicrophoneScreen(Node& node) : Slide(node) {
     TextLabel& loud = Widgets::Label(scale, "Loud", "0 dB", TextStyle::Caption);
     loud.layoutElement.flexible = 1;
     loud.align = TextAlign::Right;
+    noInput = std::make_unique<Helpers::NoInputNote>(
+        input, "No sound arrives from this microphone. Check that it is plugged in and that no other program "
+               "holds it, or choose another one in the list.");
     useRecording = &Widgets::Button(input, "UseRecording", "Use a Recording as the Microphone");
     useRecording->onClick.Add([this] { UseRecording(); });
     useRecording->SetActive(false);
@@ -253,6 +258,7 @@ void SelectMicrophoneScreen::OnSlideIn() {
         ShowCalibration(stored->Name, &stored->Curve);
     }
     gainBar->SetEnabled(true);
+    noInput->Reset();
     useRecording->SetActive(reader && reader->CanAddRecording());
     nextButton->SetActive(!micCheckOnly && measurementScreen != nullptr);
     progressDisplay->GetNode().SetActive(!micCheckOnly);
@@ -281,6 +287,7 @@ void SelectMicrophoneScreen::Update() {
     if (reader && reader->Enabled()) {
         reader->Process();
     }
+    noInput->Update(reader && reader->Enabled() && !reader->Active(), GetRuntime().DeltaTime());
 }
 
 void SelectMicrophoneScreen::LoadCalibrationFile() {
@@ -305,7 +312,8 @@ void SelectMicrophoneScreen::LoadCalibrationFile() {
         } catch (const std::exception& e) {
             Tracer::LogException("The calibration could not be saved.", e);
             if (Slideshow* slideshow = Slideshow::Instance()) {
-                slideshow->Error(Locale::Active().ProcessError());
+                slideshow->Error(Helpers::WriteFailureText::Compose("The calibration could not be saved", e.what(),
+                                                                    "load it again"));
             }
             return;
         }
@@ -373,7 +381,8 @@ void SelectMicrophoneScreen::LoadACMCalibration() {
     } catch (const std::exception& e) {
         Tracer::LogException("The calibration could not be saved.", e);
         if (Slideshow* slideshow = Slideshow::Instance()) {
-            slideshow->Error(Locale::Active().ProcessError());
+            slideshow->Error(
+                Helpers::WriteFailureText::Compose("The calibration could not be saved", e.what(), "load it again"));
         }
         return;
     }
@@ -391,7 +400,8 @@ void SelectMicrophoneScreen::ClearCalibration() {
         // It would come back at the next entry.
         Tracer::LogException("The calibration file could not be deleted.", e);
         if (Slideshow* slideshow = Slideshow::Instance()) {
-            slideshow->Error(Locale::Active().ProcessError());
+            slideshow->Error(
+                Helpers::WriteFailureText::Compose("The calibration could not be cleared", e.what(), "clear it again"));
         }
     }
     ShowPanels(false);

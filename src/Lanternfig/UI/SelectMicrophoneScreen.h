@@ -12,8 +12,11 @@
 // without calibration lines, or values that are not numbers or beyond any microphone's deviation)
 // changes nothing and says nothing.
 //
+// While the chosen device captures nothing for a second, a note under the meter says so and what to
+// do (Helpers::NoInputNote).
+//
 // Node paths: "SelectMicrophoneScreen//Microphones" (the drop-down), "//GainBar", "//Dial",
-// "//UseRecording",
+// "//NoInput" (the note), "//UseRecording",
 // "//CalibrationSelect" (panel), "//LoadFile", "//LoadUmik", "//LoadAcm",
 // "//CalibrationLoaded" (panel), "//CalibrationName", "//Clear", "//Next", "//Back".
 #include "Lanternfig/UI/Slide.h"
@@ -41,6 +44,7 @@ class ProgressIndicator;
 namespace Helpers {
 class Curve;
 class GainBar;
+class NoInputNote;
 } // namespace Helpers
 
 class SelectMicrophoneScreen : public Slide {
@@ -105,6 +109,7 @@ private:
     void ShowPanels(bool loaded);
 
     Helpers::Curve* calibrationCurve;
+    std::unique_ptr<Helpers::NoInputNote> noInput;
     std::unique_ptr<IMicrophoneInput> demonstrationInput;
 };
 

@@ -7,6 +7,7 @@
 #include "Lanternfig/UI/ErrorDialog.h"
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 #include "Lanternfig/UI/ProgressPanel.h"
 #include "Lanternfig/UI/Slideshow.h"
 #include "Lanternfig/UMIK.h"
@@ -116,7 +117,8 @@ void UmikCalibrationScreen::RunDownload(const PendingDownload& request) {
     } catch (const std::exception& e) {
         Tracer::LogException("The downloaded calibration could not be saved.", e);
         if (slideshow) {
-            slideshow->Error(Locale::Active().ProcessError());
+            slideshow->Error(Helpers::WriteFailureText::Compose("The calibration could not be saved", e.what(),
+                                                                "enter the number again"));
         }
         return;
     }
