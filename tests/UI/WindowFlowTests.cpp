@@ -8,6 +8,13 @@
 #include "Lanternfig/UI/Slideshow.h"
 #include "Platform/Sdl/FontLibrary.h"
 #include "Platform/Sdl/WindowBackend.h"
+#include "Platform/Sdl/WindowUser.h"
+#include "Platform/PngFile.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/InputField.h"
+#include "Platform/UI/ScrollView.h"
+#include "Support/TempDir.h"
+#include "Vorlen/Utilities/Files.h"
 #include "Platform/UI/Toggle.h"
 
 #include <SDL.h>
@@ -30,43 +37,6 @@ struct WindowFlow : ::testing::Test {
     }
 };
 
-// Pushes a click at the centre of a node, in window points.
-void Click(Platform::Runtime& runtime, SDL_Window* window, Platform::UI::Node& node) {
-    Platform::UI::Vec2 p = runtime.CanvasToScreen(node.WorldRect().Center());
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(window, &ww, &wh);
-    float sx = static_cast<float>(ww) / static_cast<float>(runtime.ScreenWidth());
-    float sy = static_cast<float>(wh) / static_cast<float>(runtime.ScreenHeight());
-    int x = static_cast<int>(p.x * sx), y = static_cast<int>(p.y * sy);
-    SDL_WarpMouseInWindow(window, x, y);
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = SDL_GetWindowID(window);
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event b{};
-        b.type = type;
-        b.button.windowID = SDL_GetWindowID(window);
-        b.button.button = SDL_BUTTON_LEFT;
-        b.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        b.button.x = x;
-        b.button.y = y;
-        SDL_PushEvent(&b);
-    }
-}
-
-void PressKey(SDL_Keycode key) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.keysym.sym = key;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        SDL_PushEvent(&e);
-    }
-}
-
 TEST_F(WindowFlow, SettingsAreChangedSavedAndLeftInAWindow) {
     UITest::Isolation isolation;
     Platform::Runtime runtime(LANTERNFIG_VERSION);
@@ -76,11 +46,8 @@ TEST_F(WindowFlow, SettingsAreChangedSavedAndLeftInAWindow) {
     options.height = 800;
     Platform::Sdl::WindowBackend window(runtime, fonts, options);
     Lanternfig::UI::Scene scene(runtime);
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            window.Step(1.0f / 60);
-        }
-    };
+    Platform::Sdl::WindowUser user(window);
+    auto frames = [&](int n) { user.Frames(n, 1.0f / 60); };
     frames(3);
     EXPECT_GT(runtime.ScreenWidth(), 0);
     auto& slideshow = scene.GetSlideshow();
@@ -94,21 +61,131 @@ TEST_F(WindowFlow, SettingsAreChangedSavedAndLeftInAWindow) {
     EXPECT_NEAR(corner.r, bg.r * 255, 2);
     EXPECT_NEAR(corner.b, bg.b * 255, 2);
 
-    Click(runtime, window.Window(), *scene.welcomeScreen->settings);
+    user.Click("WelcomeScreen//Settings");
     frames(90);
     ASSERT_EQ(slideshow.CurrentSlide(), scene.settingsScreen);
-    Click(runtime, window.Window(), *scene.settingsScreen->measurementDelay);
-    frames(2);
+    user.Click("SettingsScreen//MeasurementDelay");
     EXPECT_TRUE(scene.settingsScreen->measurementDelay->IsOn());
-    Click(runtime, window.Window(), *scene.settingsScreen->save);
+    user.Click("SettingsScreen//Save");
     frames(90);
     EXPECT_EQ(slideshow.CurrentSlide(), scene.welcomeScreen);
     EXPECT_EQ(Platform::Services::Preferences()->GetInt("s001", 0), 1);
 
     // Escape on the welcome screen quits; Run returns at once.
-    PressKey(SDLK_ESCAPE);
+    user.Press(Platform::Key::Escape);
     window.Run();
     EXPECT_TRUE(runtime.QuitRequested());
+}
+
+// The text of every text-input event pushed while it is installed.
+int RecordTextInput(void* events, SDL_Event* e) {
+    if (e->type == SDL_TEXTINPUT) {
+        static_cast<std::vector<std::string>*>(events)->push_back(e->text.text);
+    }
+    return 0;
+}
+
+// Whether `text` is a sequence of whole UTF-8 characters (lead bytes followed by their
+// continuation bytes), without judging which code points they are.
+bool WholeUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The window user's actions on a plain tree: a long body scrolled by the wheel to a row that is
+// then clicked, a field clicked and typed into (more than one text-input event holds, with
+// characters of several bytes at the seams), editing keys, and the picture and its PNG file.
+TEST_F(WindowFlow, TheWindowUserScrollsClicksTypesAndPressesAsAUserWould) {
+    UITest::Isolation isolation;
+    Platform::Runtime runtime(LANTERNFIG_VERSION);
+    Platform::Sdl::WindowBackend::Options options;
+    options.width = 400;
+    options.height = 600;
+    Platform::Sdl::WindowBackend window(runtime, std::make_shared<Platform::Sdl::FontLibrary>(), options);
+    Platform::Sdl::WindowUser user(window);
+    Platform::UI::Canvas& canvas = runtime.Canvas();
+
+    auto& field = canvas.Add<Platform::UI::InputField>("Field");
+    field.size = {500, 80};
+    field.localPosition = {0, 380};
+    field.color = {1, 1, 1, 1};
+    auto& view = canvas.Add<Platform::UI::ScrollView>("View");
+    view.size = {500, 500};
+    view.localPosition = {0, -100};
+    std::vector<int> clicks;
+    for (int i = 0; i < 12; ++i) {
+        auto& row = view.Content().Add<Platform::UI::Button>("Row " + std::to_string(i));
+        row.size = {0, 100};
+        row.color = i % 2 ? Platform::UI::Color{1, 0, 0, 1} : Platform::UI::Color{0, 0, 1, 1};
+        row.onClick.Add([&clicks, i] { clicks.push_back(i); });
+    }
+    auto& hidden = canvas.Add<Platform::UI::Button>("Hidden");
+    hidden.size = {50, 50};
+    hidden.SetActive(false);
+    user.Frames(3, 1.0f / 60);
+
+    EXPECT_THROW(user.Click("Nowhere"), std::invalid_argument);
+    EXPECT_THROW(user.Click("Hidden"), std::logic_error);
+    EXPECT_THROW(user.ScrollTo("Hidden"), std::logic_error);
+
+    // Down the body to the last row, which takes the click; back up to the first.
+    user.ScrollTo("View/Content/Row 11");
+    EXPECT_FLOAT_EQ(view.ScrollOffset(), view.MaxScroll());
+    user.Click("View/Content/Row 11");
+    user.ScrollTo("View/Content/Row 0");
+    EXPECT_FLOAT_EQ(view.ScrollOffset(), 0);
+    user.Click("View/Content/Row 0");
+    user.ScrollTo("View/Content/Row 2");
+    EXPECT_FLOAT_EQ(view.ScrollOffset(), 0) << "a row in view needs no wheel";
+    EXPECT_EQ(clicks, (std::vector<int>{11, 0}));
+
+    // The picture: the last click's row drawn in its colour, the field's white above.
+    Platform::Bitmap picture = user.Picture();
+    ASSERT_EQ(picture.Width(), runtime.ScreenWidth());
+    auto pixelAt = [&](const std::string& path) {
+        Platform::UI::Vec2 at = runtime.CanvasToScreen(user.Find(path).WorldRect().Center());
+        return picture.At(static_cast<int>(at.x), static_cast<int>(at.y));
+    };
+    Platform::Rgba row = pixelAt("View/Content/Row 0");
+    EXPECT_GT(row.b, 200);
+    EXPECT_LT(row.r, 60);
+    Platform::Rgba white = pixelAt("Field");
+    EXPECT_GT(white.r + white.g + white.b, 3 * 200);
+    TestSupport::TempDir shots;
+    user.Screenshot(shots / "window.png");
+    EXPECT_EQ(Vorlen::Utilities::Files::ReadAllBytes(shots / "window.png"), Platform::PngFile::Encode(user.Picture()));
+
+    // Typed text, as long as several text-input events: a 2-byte and a 4-byte character fall
+    // across the 31-byte seams.
+    user.Click("Field");
+    ASSERT_TRUE(field.IsFocused());
+    const std::string text = "Living room, front wall: 3.5 m\u00e9 \U0001F3B5 sofa \u00e9\u00e9\u00e9 and the rest";
+    std::vector<std::string> events;
+    SDL_AddEventWatch(RecordTextInput, &events);
+    user.Type(text);
+    SDL_DelEventWatch(RecordTextInput, &events);
+    EXPECT_EQ(field.Text(), text);
+    ASSERT_GT(events.size(), 1u);
+    for (const std::string& piece : events) {
+        EXPECT_TRUE(WholeUtf8(piece)) << "each event holds whole characters, as the desktop's do: " << piece;
+    }
+    user.Press(Platform::Key::Backspace);
+    EXPECT_EQ(field.Text(), text.substr(0, text.size() - 1));
+    user.Press(Platform::Key::Home);
+    user.Type("x");
+    EXPECT_EQ(field.Text().substr(0, 2), "xL");
 }
 
 } // namespace

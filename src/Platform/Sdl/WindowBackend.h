@@ -42,6 +42,7 @@ public:
     void Step(float deltaTime);
 
     SDL_Window* Window() const { return window; }
+    Runtime& GetRuntime() const { return runtime; }
 
 private:
     class Capture;
