@@ -21,6 +21,7 @@
 #include "Platform/Sdl/WindowUser.h"
 #include "Platform/UI/Canvas.h"
 #include "Support/Subprocess.h"
+#include "WindowPictureSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -34,63 +35,19 @@
 
 namespace {
 
+using UITest::Count;
+using UITest::Near;
+using UITest::PixelOf;
 using namespace Lanternfig::UI;
 namespace fs = std::filesystem;
-
-bool HasDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display && *display;
-}
-
-std::string SelfPath() {
-    return fs::read_symlink("/proc/self/exe").string();
-}
-
-// What the window shows: the pixel at a node's centre (or a point of it, 0..1), and the pixels of
-// a node's rectangle that pass a test.
-Platform::Rgba PixelOf(Platform::Sdl::WindowUser& user, const Platform::Bitmap& picture, const std::string& path,
-                       float fx = 0.5f, float fy = 0.5f) {
-    Platform::UI::Rect r = user.Find(path).WorldRect();
-    Platform::UI::Vec2 at = user.GetRuntime().CanvasToScreen({r.x + r.width * fx, r.y + r.height * fy});
-    return picture.At(static_cast<int>(at.x), static_cast<int>(at.y));
-}
-int Count(Platform::Sdl::WindowUser& user, const Platform::Bitmap& picture, const std::string& path,
-          const std::function<bool(Platform::Rgba)>& test) {
-    Platform::UI::Rect r = user.Find(path).WorldRect();
-    Platform::UI::Vec2 a = user.GetRuntime().CanvasToScreen({r.x, r.y + r.height});
-    Platform::UI::Vec2 b = user.GetRuntime().CanvasToScreen({r.x + r.width, r.y});
-    int count = 0;
-    for (int y = std::max(0, static_cast<int>(a.y)); y < std::min(picture.Height(), static_cast<int>(b.y)); ++y) {
-        for (int x = std::max(0, static_cast<int>(a.x)); x < std::min(picture.Width(), static_cast<int>(b.x)); ++x) {
-            count += test(picture.At(x, y)) ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 // Frames until a slide has come to rest.
 void Settle(Platform::Sdl::WindowUser& user) {
     user.Frames(90, 1.0f / 60);
 }
 
-bool Near(Platform::Rgba p, Platform::UI::Color c, int tolerance = 24) {
-    auto close = [tolerance](int a, float b) { return std::abs(a - static_cast<int>(std::lround(b * 255))) <= tolerance; };
-    return close(p.r, c.r) && close(p.g, c.g) && close(p.b, c.b);
-}
-
 TEST(ResultsWindowFlow, LoadExportShareAndSaveInTheWindow) {
-    if (!HasDisplay()) {
-        if (::access("/usr/bin/xvfb-run", X_OK) != 0) {
-            GTEST_SKIP() << "no display and no xvfb-run";
-        }
-        TestSupport::ProcessResult run = TestSupport::RunProcess(
-            {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x1024x24", SelfPath(),
-             "--gtest_filter=ResultsWindowFlow.LoadExportShareAndSaveInTheWindow"},
-            {{"SDL_VIDEODRIVER", "x11"}});
-        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
-        return;
-    }
+    LANTERNFIG_RERUN_UNDER_XVFB("ResultsWindowFlow.LoadExportShareAndSaveInTheWindow")
     UITest::Isolation isolation;
     TestSupport::TempDir elsewhere;
     UITest::WriteMeasurement(elsewhere / "Evening.lfm", "Stereo", true, 9);
