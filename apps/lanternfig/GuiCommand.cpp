@@ -1,5 +1,6 @@
 // lanternfig gui (and lanternfig without arguments): the application in a window.
 #include "CommandRegistry.h"
+#include "SizeArgument.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Consts/PlayerPrefConsts.h"
@@ -102,18 +103,9 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     }
     Platform::Sdl::WindowBackend::Options options;
     if (std::optional<std::string> size = given.Value("size")) {
-        std::size_t x = size->find_first_of("xX");
-        int w = 0, h = 0;
-        try {
-            w = x == std::string::npos ? 0 : std::stoi(size->substr(0, x));
-            h = x == std::string::npos ? 0 : std::stoi(size->substr(x + 1));
-        } catch (const std::exception&) {
-        }
-        if (w < 64 || h < 64 || w > 8192 || h > 8192) {
-            throw CommandLine::UsageError("--size '" + *size + "' is not WIDTHxHEIGHT with each between 64 and 8192");
-        }
-        options.width = w;
-        options.height = h;
+        Size parsed = ParseSize(*size, "points");
+        options.width = parsed.width;
+        options.height = parsed.height;
     }
 
     auto preferences = std::make_shared<Platform::FilePreferenceStore>(Persistence::DataDirectory::Path());

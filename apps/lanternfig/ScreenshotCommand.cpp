@@ -2,6 +2,7 @@
 // when first entered (with demonstration data where it needs some). For the documentation and for
 // checking layouts at several window sizes; needs no display.
 #include "CommandRegistry.h"
+#include "SizeArgument.h"
 #include "TemporaryFolder.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
@@ -43,15 +44,6 @@ ArgumentParser Parser() {
     return parser;
 }
 
-int Dimension(std::string_view text, const std::string& whole) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 64 || value > 8192) {
-        throw UsageError("--size '" + whole + "' is not WIDTHxHEIGHT with each between 64 and 8192 pixels");
-    }
-    return value;
-}
-
 int Run(const std::vector<std::string>& arguments, Console& console) {
     ArgumentParser parser = Parser();
     CommandLine::Arguments given = parser.Parse(arguments);
@@ -61,12 +53,9 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
     }
     int width = 540, height = 960;
     if (std::optional<std::string> size = given.Value("size")) {
-        std::size_t x = size->find_first_of("xX");
-        if (x == std::string::npos) {
-            throw UsageError("--size '" + *size + "' is not WIDTHxHEIGHT");
-        }
-        width = Dimension(std::string_view(*size).substr(0, x), *size);
-        height = Dimension(std::string_view(*size).substr(x + 1), *size);
+        Size parsed = ParseSize(*size, "pixels");
+        width = parsed.width;
+        height = parsed.height;
     }
     const std::string& screenName = given.Get("SCREEN");
     std::filesystem::path output = given.Get("output");

@@ -3,6 +3,7 @@
 // layout, the simulated-room microphone, every capture, results, saving, the export and the share
 // panel), one line per step, with a picture of every screen.
 #include "CommandRegistry.h"
+#include "SizeArgument.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Persistence/ErrorHandling.h"
 #include "Lanternfig/Session/HeadlessSession.h"
@@ -60,23 +61,14 @@ ArgumentParser Parser() {
     parser.Option("output", "DIR",
                   "The folder for the pictures of the screens (default: \"session\" in the data folder).", false, 'o');
     parser.Option("frame-time", "SECONDS",
-                  "The length of one frame while a capture runs (default 0.0333: a capture of about 4.4 seconds\n"
-                  "takes 132 frames); the simulated room's time moves by as much with each frame.");
+                  "The length of one frame while a capture runs (default 0.0333: a capture of about 4.6 seconds\n"
+                  "takes 138 frames); the simulated room's time moves by as much with each frame.");
     parser.Option("size", "WxH", "The size of the pictures in pixels (default 540x960).");
     parser.Option("data-dir", "DIR", "The data folder to use (instead of LANTERNFIG_DATA_DIR or the default).");
     parser.Option("account", "ADDRESS", "The account to sign in with (its password: LANTERNFIG_SESSION_PASSWORD).");
     parser.Option("name", "NAME", "The name the measurement is saved under (default \"Scripted session\").");
     parser.Option("target", "TARGET", "The export target as the results list it (default \"Equalizer APO\").");
     return parser;
-}
-
-int Dimension(std::string_view text, const std::string& whole) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 64 || value > 8192) {
-        throw UsageError("--size '" + whole + "' is not WIDTHxHEIGHT with each between 64 and 8192 pixels");
-    }
-    return value;
 }
 
 std::vector<std::string> List(const std::string& text) {
@@ -150,12 +142,9 @@ int Run(const std::vector<std::string>& arguments, Console& console) {
         options.captureFrameTime = static_cast<float>(seconds);
     }
     if (std::optional<std::string> size = given.Value("size")) {
-        std::size_t x = size->find_first_of("xX");
-        if (x == std::string::npos) {
-            throw UsageError("--size '" + *size + "' is not WIDTHxHEIGHT");
-        }
-        options.width = Dimension(std::string_view(*size).substr(0, x), *size);
-        options.height = Dimension(std::string_view(*size).substr(x + 1), *size);
+        Size parsed = ParseSize(*size, "pixels");
+        options.width = parsed.width;
+        options.height = parsed.height;
     }
     if (std::optional<std::string> account = given.Value("account")) {
         if (account->empty()) {
