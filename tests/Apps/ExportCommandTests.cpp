@@ -397,9 +397,9 @@ TEST_F(ExportCommand, AFullTemporaryDiskSaysWhereToMakeRoom) {
              std::vector<std::string> command = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$@\"", "sh",
                                                  lanternfig};
              command.insert(command.end(), exportArguments.begin(), exportArguments.end());
-             return TestSupport::RunProcess(command, {{"LANTERNFIG_DATA_DIR", (dir / "data").string()},
-                                                      {"LC_ALL", "C"},
-                                                      {"TMPDIR", temporary.string()}});
+             return TestSupport::RunProcess(
+                 command,
+                 {{"LANTERNFIG_DATA_DIR", (dir / "data").string()}, {"LC_ALL", "C"}, {"TMPDIR", temporary.string()}});
          },
          "Account database: disk I/O error"},
         {"a full disk",
