@@ -281,7 +281,18 @@ ServiceConnection Connect(const CommandLine::Arguments& given, std::ostream& err
             throw UsageError("--user and --password-file belong to --service; the embedded service needs no account");
         }
         connection.folder = std::make_unique<TemporaryFolder>("lanternfig-service");
-        connection.embedded = std::make_unique<Service::LocalService>(connection.folder->path);
+        try {
+            connection.embedded = std::make_unique<Service::LocalService>(connection.folder->path);
+        } catch (const Service::LocalService::StorageError& e) {
+            // Its database lives in the throwaway folder under the temporary directory. The cause
+            // keeps its words (it starts the sentence), without its full stop.
+            std::string cause = e.what();
+            while (!cause.empty() && (cause.back() == '.' || cause.back() == ' ')) {
+                cause.pop_back();
+            }
+            throw CommandFailure(cause + "; make room on the disk that holds " + fs::temp_directory_path().string() +
+                                 ", or set TMPDIR to a folder on another disk");
+        }
         connection.user = embeddedUser;
         connection.password = RandomPassword();
         base = connection.embedded->BaseAddress();

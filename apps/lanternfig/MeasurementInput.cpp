@@ -29,12 +29,15 @@ MeasurementFile::Contents ReadMeasurementContents(const std::filesystem::path& f
     try {
         contents = MeasurementFile::ReadContents(file);
     } catch (const Vorlen::EndOfStreamError& e) {
-        throw CommandFailure(file.string() + " is truncated or damaged (" + MessageDetail(e.what()) + ")");
+        throw CommandFailure(file.string() + " is truncated or damaged (" + MessageDetail(e.what()) +
+                             "); copy the whole file again, or choose another measurement file");
     } catch (const Vorlen::FormatError& e) {
-        throw CommandFailure(file.string() + " is damaged (" + MessageDetail(e.what()) + ")");
+        throw CommandFailure(file.string() + " is damaged (" + MessageDetail(e.what()) +
+                             "); choose another measurement file");
     }
     if (!contents) {
-        throw CommandFailure(file.string() + " is not a Lanternfig measurement file");
+        throw CommandFailure(file.string() +
+                             " is not a Lanternfig measurement file; choose a .lfm file saved by Lanternfig");
     }
     return std::move(*contents);
 }

@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -339,6 +342,8 @@ TEST_F(ExportCommand, NonPhysicalValuesInAMeasurementAreADamagedFile) {
         EXPECT_EQ(result.exitCode, 1);
         std::string line = OneLine(result);
         EXPECT_EQ(line.rfind("lanternfig export: " + bad.string() + " is damaged (" + c.detail + ";", 0), 0u) << line;
+        const std::string advice = "); choose another measurement file.";
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), advice.size())), advice) << line;
         EXPECT_EQ(line.find("network"), std::string::npos) << line;
         EXPECT_FALSE(fs::exists(dir / "bad.zip"));
     }
@@ -370,6 +375,75 @@ TEST_F(ExportCommand, AFullDiskFailsTheExportAndKeepsTheEarlierArchive) {
     EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
     EXPECT_EQ(Files::ReadAllText(archive), "the earlier archive");
     EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), {}), 1);
+}
+
+// The embedded service keeps its throwaway account in a folder under the temporary directory; when
+// that disk is full the export says which disk to make room on, or how to use another one. A file
+// size limit stands in for a full disk everywhere (SQLite reads its refusal as an I/O error); where
+// a mount namespace is allowed, a full tmpfs gives the real thing.
+TEST_F(ExportCommand, AFullTemporaryDiskSaysWhereToMakeRoom) {
+    fs::path file = Measurement("Stereo", "pair.lfm");
+    fs::path archive = dir / "pair.zip";
+    const std::string lanternfig = LANTERNFIG_EXECUTABLE;
+    const std::vector<std::string> exportArguments = {"export", file.string(), "--target", "Equalizer APO"};
+    struct Case {
+        const char* what;
+        // Runs the export with TMPDIR on the full disk; none where the machine cannot make one.
+        std::function<std::optional<ProcessResult>(const fs::path& temporary)> run;
+        std::string cause;
+    } cases[] = {
+        {"a file size limit",
+         [&](const fs::path& temporary) -> std::optional<ProcessResult> {
+             std::vector<std::string> command = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$@\"", "sh",
+                                                 lanternfig};
+             command.insert(command.end(), exportArguments.begin(), exportArguments.end());
+             return TestSupport::RunProcess(
+                 command,
+                 {{"LANTERNFIG_DATA_DIR", (dir / "data").string()}, {"LC_ALL", "C"}, {"TMPDIR", temporary.string()}});
+         },
+         "Account database: disk I/O error"},
+        {"a full disk",
+         [&](const fs::path& temporary) -> std::optional<ProcessResult> {
+             // A 64 KiB tmpfs filled to the last byte, seen by this one process tree.
+             const std::string script = "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 97; "
+                                        "dd if=/dev/zero of=\"$0/fill\" bs=1k 2>/dev/null; "
+                                        "TMPDIR=\"$0\" exec \"$@\"";
+             const std::string unshare = "/usr/bin/unshare";
+             if (!fs::exists(unshare)) {
+                 return std::nullopt;
+             }
+             for (const char* isolate : {"-m", "-rm"}) {
+                 if (TestSupport::RunProcess({unshare, isolate, "/bin/true"}).exitCode != 0) {
+                     continue;
+                 }
+                 std::vector<std::string> command = {unshare, isolate, "/bin/sh", "-c", script, temporary.string(),
+                                                     lanternfig};
+                 command.insert(command.end(), exportArguments.begin(), exportArguments.end());
+                 ProcessResult result = TestSupport::RunProcess(
+                     command, {{"LANTERNFIG_DATA_DIR", (dir / "data").string()}, {"LC_ALL", "C"}});
+                 if (result.exitCode != 97) {
+                     return result;
+                 }
+             }
+             return std::nullopt;
+         },
+         "Account database: database or disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path temporary = dir / (std::string("temporary ") + c.what);
+        fs::create_directories(temporary);
+        std::optional<ProcessResult> result = c.run(temporary);
+        if (!result) {
+            std::cout << "[ NOTE     ] " << c.what << ": this machine allows no mount namespace, so it is not tried\n";
+            continue;
+        }
+        EXPECT_EQ(result->exitCode, 1) << result->err;
+        EXPECT_EQ(result->out, "");
+        EXPECT_EQ(OneLine(*result), "lanternfig export: " + c.cause + "; make room on the disk that holds " +
+                                        temporary.string() + ", or set TMPDIR to a folder on another disk.");
+        EXPECT_FALSE(fs::exists(archive));
+    }
 }
 
 TEST_F(ExportCommand, ARemoteServiceTakesTheAccountFromAPasswordFile) {
@@ -423,7 +497,9 @@ TEST_F(ExportCommand, WrongCommandLinesAreOneSentence) {
         {{"export", uncalibrated.string(), "--target", "Equalizer APO"}, 1,
          "lanternfig export: the target \"Equalizer APO\" needs a measurement made with a microphone calibration"},
         {{"export", (dir / "missing.lfm").string(), "--target", "Emotiva"}, 1, "lanternfig export: "},
-        {{"export", (dir / "other.bin").string(), "--target", "Emotiva"}, 1, "lanternfig export: "},
+        {{"export", (dir / "other.bin").string(), "--target", "Emotiva"}, 1,
+         "lanternfig export: " + (dir / "other.bin").string() +
+             " is not a Lanternfig measurement file; choose a .lfm file saved by Lanternfig."},
         {{"export", file.string(), "--target", "Emotiva", "-o", (dir / "no folder" / "x.zip").string()}, 1,
          "lanternfig export: cannot write"},
         {{"targets", "--all"}, 2, "lanternfig targets: "},

@@ -206,6 +206,11 @@ TEST_F(LanternfigCommand, ErrorsAreOneSentenceOnStandardErrorWithTheirExitCode) 
     Files::WriteAllText(truncated, bytes.substr(0, bytes.size() / 2));
     std::filesystem::path wrongMagic = dir / "notes.lfm";
     Files::WriteAllText(wrongMagic, "LFSW" + bytes.substr(4));
+    std::string negative = bytes;
+    // The channel count after the magic: -1.
+    negative.replace(4, 4, "\xff\xff\xff\xff");
+    std::filesystem::path damaged = dir / "damaged.lfm";
+    Files::WriteAllText(damaged, negative);
     std::filesystem::path missing = dir / "missing.lfm";
     std::filesystem::path folder = dir / "folder.lfm";
     std::filesystem::create_directories(folder);
@@ -240,11 +245,21 @@ TEST_F(LanternfigCommand, ErrorsAreOneSentenceOnStandardErrorWithTheirExitCode) 
         {{"info"}, 2, "lanternfig info: missing argument FILE.lfm (see 'lanternfig info --help')."},
         {{"info", good.string(), good.string()}, 2, "lanternfig info: unexpected argument '" + good.string() + "' (see 'lanternfig info --help')."},
         {{"info", missing.string()}, 1, "lanternfig info: " + missing.string() + " does not exist."},
-        {{"info", wrongMagic.string()}, 1, "lanternfig info: " + wrongMagic.string() + " is not a Lanternfig measurement file."},
+        // A file that is not what it should be: what is wrong, and what to choose instead.
+        {{"info", wrongMagic.string()},
+         1,
+         "lanternfig info: " + wrongMagic.string() +
+             " is not a Lanternfig measurement file; choose a .lfm file saved by Lanternfig."},
         {{"info", truncated.string()},
          1,
-         "lanternfig info: " + truncated.string() + " is truncated or damaged (the curve announces 2048 bands but the stream ends "
-                                                     "before them)."},
+         "lanternfig info: " + truncated.string() +
+             " is truncated or damaged (the curve announces 2048 bands but the stream ends before them); copy the whole "
+             "file again, or choose another measurement file."},
+        {{"info", damaged.string()},
+         1,
+         "lanternfig info: " + damaged.string() +
+             " is damaged (the measurement file announces a negative number of channels (-1)); choose another "
+             "measurement file."},
         {{"info", folder.string()}, 1, "lanternfig info: Could not read \"" + folder.string() + "\": Is a directory."},
     };
     for (const Case& c : cases) {

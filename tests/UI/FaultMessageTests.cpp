@@ -1,8 +1,8 @@
 // The faults a new user meets on the road through the application, as the screens show them: a
-// microphone that captures nothing (on the microphone screen and during a capture), files of the
-// data folder that cannot be written (a full disk: here a folder stands in the file's place, which
-// fails the same write), and measurement files that are damaged. Each message says what happened
-// and what to do.
+// microphone that captures nothing (on the microphone screen, during a capture and in the
+// analyser), files of the data folder that cannot be written (a full disk: here a folder stands in
+// the file's place, which fails the same write), and measurement files that are damaged. Each
+// message says what happened and what to do.
 #include "FakeMicrophoneInput.h"
 #include "ResultsTestSupport.h"
 #include "SceneTestSupport.h"
@@ -41,6 +41,9 @@ constexpr const char* microphoneNote = "No sound arrives from this microphone. C
 constexpr const char* measurementNote = "No sound arrives from the microphone, so the measurement cannot go on. Check "
                                         "that it is plugged in and that no other program holds it, or go back and "
                                         "choose another microphone.";
+constexpr const char* analyserNote = "No sound arrives from the microphone, so there is no spectrum to show. Check "
+                                     "that it is plugged in and that no other program holds it, or choose another "
+                                     "microphone with Check Microphone on the welcome screen.";
 
 TEST(NoInputNote, TheMicrophoneScreenSaysWhatToDoOnceTheDeviceStaysSilentAndHidesItWhenSoundArrives) {
     UITest::Stores stores;
@@ -98,6 +101,50 @@ TEST(NoInputNote, ACaptureWithoutSoundSaysWhyItDoesNotEnd) {
         }
         Vorlen::Input::MultiplatformMicrophone::SetOverride(nullptr);
     }
+}
+
+// The analyser's curve would just stay empty: after a second without capture it says what to do, and
+// the note goes as soon as the device starts (here: is plugged in again).
+TEST(NoInputNote, TheAnalyserSaysWhatToDoWhileTheMicrophoneCapturesNothing) {
+    UITest::Stores stores;
+    auto microphone = std::make_shared<TestSupport::FakeMicrophone>();
+    microphone->devices = {};
+    microphone->gone = true;
+    Vorlen::Input::MultiplatformMicrophone::SetOverride(microphone);
+    {
+        UITest::AppRun run;
+        run.app.Click("WelcomeScreen//Analyzer");
+        run.app.Step();
+        run.app.RunFor(0.5, 1.0f / 60);
+        ASSERT_EQ(run.CurrentName(), "RTAScreen");
+        EXPECT_FALSE(run.app.IsShown("RTAScreen//NoInput")) << "a device may take a moment to start";
+        run.app.RunFor(1.0, 1.0f / 60);
+        ASSERT_TRUE(run.app.IsShown("RTAScreen//NoInput"));
+        EXPECT_EQ(run.app.FindAs<Platform::UI::TextLabel>("RTAScreen//NoInput").text, analyserNote);
+        EXPECT_FALSE(run.DialogShowing()) << "a note under the graph, not a dialog in the way";
+
+        microphone->gone = false;
+        microphone->Record(48000);
+        run.app.Step();
+        EXPECT_TRUE(microphone->Running());
+        EXPECT_FALSE(run.app.IsShown("RTAScreen//NoInput"));
+        run.app.RunFor(2.0, 1.0f / 60);
+        EXPECT_FALSE(run.app.IsShown("RTAScreen//NoInput")) << "sound arrives";
+
+        // Entering again starts the count afresh.
+        microphone->gone = true;
+        run.app.Click("RTAScreen//Back");
+        run.Settle();
+        ASSERT_EQ(run.CurrentName(), "WelcomeScreen");
+        run.app.Click("WelcomeScreen//Analyzer");
+        run.app.Step();
+        run.app.RunFor(0.5, 1.0f / 60);
+        ASSERT_EQ(run.CurrentName(), "RTAScreen");
+        EXPECT_FALSE(run.app.IsShown("RTAScreen//NoInput"));
+        run.app.RunFor(1.0, 1.0f / 60);
+        EXPECT_TRUE(run.app.IsShown("RTAScreen//NoInput"));
+    }
+    Vorlen::Input::MultiplatformMicrophone::SetOverride(nullptr);
 }
 
 // --- Files of the data folder that cannot be written ----------------------------------------------

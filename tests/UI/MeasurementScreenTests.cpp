@@ -330,6 +330,69 @@ TEST_F(MeasurementRun, RemeasureStartsAtTheLoudspeakerAndAppendsOneThatIsNotInTh
     EXPECT_EQ(run.log->entries.back(), (CaptureLog::Entry{2, false}));
 }
 
+// A measurement read from its file, one loudspeaker measured again, saved: the loudspeaker left
+// alone keeps the bytes the file held (reading brings single-precision bands to the working grid,
+// which would move them by a rounding step at each round), and what the application holds is what
+// the command line reads from the new file, so that their exports agree.
+TEST_F(MeasurementRun, RemeasuringALoudspeakerOfASavedFileKeepsTheOthersAsTheFileHeldThem) {
+    MeasurementDriver run;
+    std::vector<std::string> log;
+    Platform::UI::Node& resultsNode = run.app->Canvas().Add<Platform::UI::Node>("Results");
+    auto& results = resultsNode.AddComponent<UITest::RecordingSlide>(log);
+    MeasurementScreen& screen = run.Screen();
+    screen.resultsScreen = &results;
+    screen.previousScreen = run.scene->gettingStartedScreen;
+
+    const std::vector<ReferenceChannel> layout = {ReferenceChannel::FrontLeft, ReferenceChannel::FrontRight,
+                                                  ReferenceChannel::FrontCenter};
+    std::vector<Lanternfig::TargetCurveGenerator> taken;
+    for (const auto& speaker : Lanternfig::Simulation::RoomSimulator(3).Simulate(layout).Loudspeakers) {
+        taken.emplace_back(speaker.Channel, speaker.NearField, speaker.MainListeningPoint).SetCalibrated(false);
+    }
+    const std::filesystem::path first = isolation.Dir() / "first.lfm";
+    Lanternfig::MeasurementFile::Save(taken, first);
+    // As the load screen hands it over.
+    screen.roomCurves = *Lanternfig::MeasurementFile::Read(first);
+    screen.channels.reset();
+    run.scene->GetSlideshow().NextSlide(&results);
+    run.Settle();
+
+    screen.Remeasure(ReferenceChannel::FrontRight);
+    run.Settle();
+    ASSERT_EQ(run.Current(), &screen);
+    run.Capture();
+    run.Click("MeasurementScreen//Continue");
+    run.Capture();
+    ASSERT_TRUE(screen.measurement->Done());
+    ASSERT_EQ(screen.roomCurves.size(), 3u);
+    const std::filesystem::path second = isolation.Dir() / "second.lfm";
+    Lanternfig::MeasurementFile::Save(screen.roomCurves, second);
+
+    // The records as stored: the channel, then two curves of 2048 bands of two floats.
+    const std::size_t record = 4 + 2 * (4 + 2048 * 8);
+    const std::string before = UITest::ReadFile(first);
+    const std::string after = UITest::ReadFile(second);
+    ASSERT_EQ(after.size(), before.size());
+    auto Record = [&](const std::string& bytes, std::size_t i) { return bytes.substr(8 + i * record, record); };
+    EXPECT_TRUE(Record(after, 0) == Record(before, 0)) << "the left loudspeaker as the file held it";
+    EXPECT_TRUE(Record(after, 2) == Record(before, 2)) << "the centre loudspeaker as the file held it";
+    EXPECT_FALSE(Record(after, 1) == Record(before, 1)) << "the right loudspeaker was measured again";
+
+    // What the command line reads from the new file is what the application holds, curve for curve.
+    const std::vector<Lanternfig::TargetCurveGenerator> read = *Lanternfig::MeasurementFile::Read(second);
+    ASSERT_EQ(read.size(), screen.roomCurves.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(screen.roomCurves[i].Channel(), read[i].Channel());
+        EXPECT_EQ(screen.roomCurves[i].NearField()->Bands(), read[i].NearField()->Bands());
+        EXPECT_EQ(screen.roomCurves[i].MainListeningPoint()->Bands(), read[i].MainListeningPoint()->Bands());
+    }
+    // And saving what was read once more changes nothing.
+    const std::filesystem::path third = isolation.Dir() / "third.lfm";
+    Lanternfig::MeasurementFile::Save(read, third);
+    EXPECT_TRUE(UITest::ReadFile(third) == after);
+}
+
 // The three texts of an interrupted measurement, on entering the screen.
 TEST_F(MeasurementRun, RecoveryFilesFoundOnEnteringAreReportedAndTheMeasurementGoesOnFromThem) {
     const Locale& texts = Locale::Active();

@@ -210,6 +210,10 @@ void RecoverableMeasurement::Store(Equalizer result, std::span<const ReferenceCh
     TakeOverFiles();
     result.Export(GetFilePath(channel, nearField), 0);
     const auto index = static_cast<std::size_t>(channel);
+    if (index < storedCurves.size()) {
+        // Measured again: written as a new measurement is.
+        storedCurves[index].reset();
+    }
     if (nearField) {
         nearFieldCurves[index] = std::move(result);
         nearField = false;
@@ -251,9 +255,11 @@ void RecoverableMeasurement::Remeasure(std::span<const TargetCurveGenerator> roo
     }
     nearFieldCurves.clear();
     mainListeningPointCurves.clear();
+    storedCurves.clear();
     for (const TargetCurveGenerator& generator : roomCurves) {
         nearFieldCurves.push_back(generator.NearField());
         mainListeningPointCurves.push_back(generator.MainListeningPoint());
+        storedCurves.push_back(generator.Stored());
     }
     done = false;
     status = RecoveryStatus::NoRecovery;
@@ -267,6 +273,7 @@ void RecoverableMeasurement::Remeasure(std::span<const TargetCurveGenerator> roo
         channels.push_back(remeasured);
         nearFieldCurves.emplace_back();
         mainListeningPointCurves.emplace_back();
+        storedCurves.emplace_back();
     }
     // The LFE is captured at the MLP only, unless it is the layout's one loudspeaker.
     nearField = !(remeasured == ReferenceChannel::ScreenLFE && channels.size() > 1);
@@ -302,6 +309,10 @@ std::vector<TargetCurveGenerator> RecoverableMeasurement::GetGenerators(std::spa
         const Equalizer* mlp = mainListeningPointCurves[i] ? &*mainListeningPointCurves[i] : nullptr;
         TargetCurveGenerator& generator = generators.emplace_back(channels[i], near, mlp);
         generator.SetCalibrated(calibrationState);
+        if (i < storedCurves.size() && storedCurves[i]) {
+            // A loudspeaker a remeasure left alone: written again as its file held it.
+            generator.SetStored(storedCurves[i]);
+        }
     }
     return generators;
 }

@@ -28,6 +28,7 @@
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -92,11 +93,14 @@ public:
     bool Forget(std::span<const ReferenceChannel> channels);
     // Restarts the cursor at one loudspeaker of a finished measurement: the curves become those of
     // `roomCurves` (one per position of `channels`), and a channel that is not in the layout is
-    // appended to `channels` with empty slots, so that measuring it finishes the measurement.
+    // appended to `channels` with empty slots, so that measuring it finishes the measurement. The
+    // positions keep their generators' curves as stored (TargetCurveGenerator::Stored) until they
+    // are captured again, so that the loudspeakers left alone are saved again byte for byte.
     void Remeasure(std::span<const TargetCurveGenerator> roomCurves, std::vector<ReferenceChannel>& channels,
                    ReferenceChannel channel);
-    // One generator per position, Calibrated = calibrationState. A position without a near field
-    // (the LFE) gets the RMS average of the near fields of the positions that are not the LFE.
+    // One generator per position, Calibrated = calibrationState, with the curves as stored of a
+    // position a remeasure left alone. A position without a near field (the LFE) gets the RMS
+    // average of the near fields of the positions that are not the LFE.
     std::vector<TargetCurveGenerator> GetGenerators(std::span<const ReferenceChannel> channels, bool calibrationState) const;
     // Deletes the recovery files: the count file and every "recovery_{i}.txt" (also those of a
     // measurement of another size, and temporary files a killed write left behind).
@@ -127,6 +131,9 @@ private:
     bool ownsFiles = false;
     std::vector<std::optional<Equalizer>> nearFieldCurves;
     std::vector<std::optional<Equalizer>> mainListeningPointCurves;
+    // Per position, the curves as a measurement file held them (Remeasure), until it is captured
+    // again; empty outside a remeasure.
+    std::vector<std::shared_ptr<const TargetCurveGenerator::StoredCurves>> storedCurves;
 };
 
 } // namespace Lanternfig::Persistence

@@ -7,6 +7,7 @@
 #include "Lanternfig/SpectrumParser.h"
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
+#include "Lanternfig/UI/Helpers/NoInputNote.h"
 #include "Lanternfig/UI/Helpers/ResponseGraph.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"
 #include "Lanternfig/UI/Slideshow.h"
@@ -37,6 +38,13 @@ RTAScreen::RTAScreen(Node& node) : RTAScreen(node, "Real-Time Analyzer", 1) {
     graphCard->layout.spacing = t.smallGap;
     legend = &Helpers::ResponseGraph::Legend(*graphCard, "Legend", {"Live, last second", "Reference"});
     legend->SetActive(false);
+
+    // Under the line that names the microphone.
+    analyserNoInput = std::make_unique<Helpers::NoInputNote>(
+        *page.body, "No sound arrives from the microphone, so there is no spectrum to show. Check that it is plugged "
+                    "in and that no other program holds it, or choose another microphone with Check Microphone on "
+                    "the welcome screen.");
+    analyserNoInput->Label().align = TextAlign::Center;
 
     TextLabel& hint = Widgets::Label(*page.body, "Hint",
                                      "The spectrum of the last second, tilted so that pink noise reads flat: a "
@@ -147,6 +155,9 @@ void RTAScreen::OnSlideIn() {
     LANTERNFIG_TRACE();
     EnterAnalyser();
     ShowReferenceControls();
+    if (analyserNoInput) {
+        analyserNoInput->Reset();
+    }
     if (!demonstration) {
         averager.Enable();
     }
@@ -182,6 +193,10 @@ void RTAScreen::AnalyserUpdate() {
 
 void RTAScreen::Update() {
     AnalyserUpdate();
+    if (analyserNoInput) {
+        Vorlen::Input::InputDeviceBlockReader* capture = averager.MicrophoneReader();
+        analyserNoInput->Update(capture && !capture->Active(), GetRuntime().DeltaTime());
+    }
 }
 
 void RTAScreen::PrepareDemonstration() {

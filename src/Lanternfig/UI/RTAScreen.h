@@ -12,14 +12,19 @@
 // default. The one-second window runs on the frame loop's time, so it holds the frames of the last
 // second as the screen showed them.
 //
-// Node paths: "RTAScreen//Graph" (the plot, ResponseGraph), "//Description", "//SubLeveling" (the
-// switch, shown with a reference only), "//Legend", "//Back".
+// While the microphone captures nothing (no device, one that cannot start, one unplugged or held by
+// another program) the curve would simply stay empty; after a second a note says what to do
+// (Helpers::NoInputNote).
+//
+// Node paths: "RTAScreen//Graph" (the plot, ResponseGraph), "//Description", "//NoInput" (the
+// note), "//SubLeveling" (the switch, shown with a reference only), "//Legend", "//Back".
 #include "Lanternfig/UI/Helpers/ScreenLayout.h"
 #include "Lanternfig/UI/Slide.h"
 #include "Lanternfig/WindowAverager.h"
 #include "Vorlen/Roomcal/Equalization/Equalizer.h"
 #include "Vorlen/Utilities/TimeWindowedAverage.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,7 +40,8 @@ namespace Lanternfig::UI {
 
 namespace Helpers {
 class Curve;
-}
+class NoInputNote;
+} // namespace Helpers
 
 class RTAScreen : public Slide {
 public:
@@ -99,6 +105,8 @@ private:
     void ShowReferenceControls();
 
     Platform::UI::Panel* legend = nullptr;
+    // The analyser's own note; the measurement screen has one worded for a capture.
+    std::unique_ptr<Helpers::NoInputNote> analyserNoInput;
 };
 
 } // namespace Lanternfig::UI
