@@ -99,8 +99,8 @@ TEST_F(CurveTest, GainMarkersShowTheLevelOfTheirRowsWhenThePeakChanges) {
     curve->peak = 10;
     curve->Draw(0, Flat(0));
     EXPECT_EQ(markers[0]->text, "10 dB");
-    EXPECT_EQ(markers[1]->text, "-15 dB");
-    EXPECT_EQ(markers[2]->text, "-40 dB");
+    EXPECT_EQ(markers[1]->text, "\u2212" "15 dB");
+    EXPECT_EQ(markers[2]->text, "\u2212" "40 dB");
     // JustUpdate leaves them; Draw relabels only when the peak changed.
     curve->peak = 3;
     curve->JustUpdate(0, Flat(0));
@@ -108,7 +108,7 @@ TEST_F(CurveTest, GainMarkersShowTheLevelOfTheirRowsWhenThePeakChanges) {
     markers[1]->text = "touched";
     curve->Draw(0, Flat(0));
     EXPECT_EQ(markers[0]->text, "3 dB");
-    EXPECT_EQ(markers[1]->text, "-22 dB");
+    EXPECT_EQ(markers[1]->text, "\u2212" "22 dB");
     markers[1]->text = "touched";
     curve->Draw(0, Flat(0));
     EXPECT_EQ(markers[1]->text, "touched");
@@ -117,7 +117,7 @@ TEST_F(CurveTest, GainMarkersShowTheLevelOfTheirRowsWhenThePeakChanges) {
     curve->dynamicRange = 45;
     curve->Draw(0, Flat(0));
     EXPECT_EQ(markers[0]->text, "3 dB");
-    EXPECT_EQ(markers[1]->text, "-20 dB");
+    EXPECT_EQ(markers[1]->text, "\u2212" "20 dB");
 }
 
 TEST_F(CurveTest, TwoCurvesUseTheirOwnPointsAndColours) {

@@ -28,7 +28,13 @@ void Curve::Draw(int index, const Vorlen::Roomcal::Equalization::Equalizer& curv
         for (std::size_t i = 0; i < n; ++i) {
             double level = n > 1 ? peak - dynamicRange / static_cast<float>(n - 1) * static_cast<float>(i) : peak;
             if (gainMarkers[i]) {
-                gainMarkers[i]->text = Vorlen::Utilities::NumberText::Format(level, "0 dB");
+                std::string text = Vorlen::Utilities::NumberText::Format(level, "0 dB");
+                // The minus sign, not the hyphen: the font's hyphen is a stroke of well under a pixel
+                // at caption sizes in short windows and vanishes, so negative levels read positive.
+                if (!text.empty() && text.front() == '-') {
+                    text.replace(0, 1, "\u2212");
+                }
+                gainMarkers[i]->text = std::move(text);
             }
         }
         oldPeak = peak;
