@@ -9,17 +9,6 @@
 
 namespace Lanternfig::App {
 
-std::string MessageDetail(std::string message) {
-    while (!message.empty() && (message.back() == '.' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
-        !std::isupper(static_cast<unsigned char>(message[1]))) {
-        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-    }
-    return message;
-}
-
 MeasurementFile::Contents ReadMeasurementContents(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {

@@ -1,5 +1,6 @@
 #pragma once
 // Reading the measurement file a command is given, with failures as sentences for the user.
+#include "Lanternfig/Language/MessageDetail.h"
 #include "Lanternfig/MeasurementFile.h"
 #include "Lanternfig/TargetCurveGenerator.h"
 
@@ -16,7 +17,6 @@ MeasurementFile::Contents ReadMeasurementContents(const std::filesystem::path& f
 // The channels of the file in layout order, with the same failures.
 std::vector<TargetCurveGenerator> ReadMeasurementFile(const std::filesystem::path& file);
 
-// A library message as part of a sentence of ours: no final full stop, a lower-case start.
-std::string MessageDetail(std::string message);
+using Language::MessageDetail;
 
 } // namespace Lanternfig::App

@@ -244,8 +244,8 @@ TEST_F(WriteFailure, ADamagedMeasurementFileSaysWhatIsWrongAndWhatToChooseInstea
         {"Cut", whole.substr(0, whole.size() / 2),
          "\"Cut\" cannot be loaded: the file is cut short. Copy the whole file again, or choose another measurement."},
         {"Negative", negative,
-         "\"Negative\" cannot be loaded: the file is damaged (The measurement file announces a negative number of "
-         "channels (-1).). Choose another measurement file."},
+         "\"Negative\" cannot be loaded: the file is damaged (the measurement file announces a negative number of "
+         "channels (-1)). Choose another measurement file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "Lanternfig/UI/LoadMeasurementScreen.h"
+#include "Lanternfig/Language/MessageDetail.h"
 
 #include "Lanternfig/Consts/PlayerPrefConsts.h"
 #include "Lanternfig/Language/Locale.h"
@@ -167,8 +168,8 @@ void LoadMeasurementScreen::OnLoad(int index) {
              "\" cannot be loaded: the file is cut short. Copy the whole file again, or "
              "choose another measurement.");
     } catch (const Vorlen::FormatError& e) {
-        Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be loaded: the file is damaged (" + e.what() +
-             "). Choose another measurement file.");
+        Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be loaded: the file is damaged (" +
+             Language::MessageDetail(e.what()) + "). Choose another measurement file.");
     } catch (const Vorlen::IOError& e) {
         Tell("\"" + files[static_cast<std::size_t>(index)] + "\" cannot be read: " + e.what());
     }
@@ -206,7 +207,7 @@ void LoadMeasurementScreen::Import(const fs::path& picked) {
              "\" cannot be loaded: the file is cut short. Copy the whole file again, or "
              "choose another measurement.");
     } catch (const Vorlen::FormatError& e) {
-        Tell("\"" + name + "\" cannot be loaded: the file is damaged (" + e.what() +
+        Tell("\"" + name + "\" cannot be loaded: the file is damaged (" + Language::MessageDetail(e.what()) +
              "). Choose another measurement file.");
     } catch (const Vorlen::IOError& e) {
         Tell("\"" + name + "\" cannot be imported: " + e.what());
