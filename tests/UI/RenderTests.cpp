@@ -166,6 +166,52 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreen,
                          ::testing::Values(std::pair{540, 960}, std::pair{1080, 1920}, std::pair{1600, 900},
                                            std::pair{1080, 2400}));
 
+// Small text at the fractional sizes a window's scale gives: the three bars of an "E" (strokes
+// about a pixel thick) all reach the screen. Glyphs resampled from a whole-pixel bake dropped a row
+// now and then, and with it a bar, a minus sign or the bar of an H.
+TEST(SmallText, KeepsItsHorizontalStrokesAtFractionalSizes) {
+    UITest::Isolation isolation;
+    for (int height : {700, 710, 720, 730, 740, 750, 760, 770}) {
+        SCOPED_TRACE("window height " + std::to_string(height) + ", text " + std::to_string(36.0 * height / 1920) + " px");
+        Platform::Headless::HeadlessBackend::Options options;
+        options.width = 600;
+        options.height = height;
+        Platform::Headless::HeadlessBackend app(options);
+        app.GetRuntime().SetReferenceResolution({1080, 1920});
+        TextLabel& label = app.Canvas().Add<TextLabel>("Bars", "EEEEEEEE");
+        label.fontSize = 36;
+        label.color = Color(1, 1, 1, 1);
+        label.size = {800, 80};
+        label.wrap = false;
+        app.Steps(2);
+        Platform::Bitmap shot = app.Render();
+        PixelRect r = ToPixels(app.GetRuntime(), label.WorldRect());
+        // Rows whose lit pixels span most of the letters' width are bar rows; runs of them are bars.
+        int letterLeft = r.right, letterRight = r.left;
+        for (int y = std::max(0, r.top); y < std::min(shot.Height(), r.bottom); ++y) {
+            for (int x = std::max(0, r.left); x < std::min(shot.Width(), r.right); ++x) {
+                if (shot.At(x, y).r > 128) {
+                    letterLeft = std::min(letterLeft, x);
+                    letterRight = std::max(letterRight, x);
+                }
+            }
+        }
+        ASSERT_LT(letterLeft, letterRight) << "no text drawn";
+        int bars = 0;
+        bool inBar = false;
+        for (int y = std::max(0, r.top); y < std::min(shot.Height(), r.bottom); ++y) {
+            int lit = 0;
+            for (int x = letterLeft; x <= letterRight; ++x) {
+                lit += shot.At(x, y).r > 128 ? 1 : 0;
+            }
+            bool bar = lit * 2 > letterRight - letterLeft;
+            bars += bar && !inBar ? 1 : 0;
+            inBar = bar;
+        }
+        EXPECT_EQ(bars, 3);
+    }
+}
+
 TEST(Png, WrittenFilesAreRealPngAndFailuresAreErrors) {
     UITest::Isolation isolation;
     Platform::Bitmap bitmap(3, 2, {10, 20, 30, 255});

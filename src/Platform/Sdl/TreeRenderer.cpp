@@ -29,21 +29,26 @@ using namespace Platform::UI;
 
 namespace {
 
-// Glyphs are baked at whole pixel sizes, exactly the sizes in use, so text is drawn unscaled and
-// crisp. Text scaled for a moment (a pressed button shrinks) uses the nearest baked size above.
-constexpr int smallestSize = 6;
-constexpr int largestSize = 400;
+// Glyphs are baked at the sizes in use, to a quarter of a pixel, and drawn at exactly the baked
+// size, so a glyph's bitmap lands on the screen pixel for pixel. (Baked at whole pixels and drawn at
+// the fractional size a window's scale gives, the renderer resampled each glyph by nearest
+// neighbour and dropped a row now and then: thin horizontal strokes - a minus sign, the bar of an H
+// or F - vanished in small text.) Text scaled for a moment (a pressed button shrinks) uses the
+// nearest baked size above.
+constexpr float smallestSize = 6;
+constexpr float largestSize = 400;
+constexpr float bucketsPerPixel = 4;
 constexpr std::size_t maximumBaked = 24;
 
 int BucketFor(float px) {
     if (!(px > smallestSize)) {
-        return smallestSize;
+        px = smallestSize;
     }
-    return std::min(largestSize, static_cast<int>(std::lround(px)));
+    return static_cast<int>(std::lround(std::min(largestSize, px) * bucketsPerPixel));
 }
 
 float BucketPixels(int bucket) {
-    return static_cast<float>(bucket);
+    return static_cast<float>(bucket) / bucketsPerPixel;
 }
 
 ImU32 ToImColor(Color c, float alpha = 1) {
@@ -296,7 +301,7 @@ ImFont* TreeRenderer::Impl::FontFor(float px, FontWeight weight) const {
         if (key.second != w) {
             continue;
         }
-        if (!above && key.first >= px) {
+        if (!above && BucketPixels(key.first) >= px) {
             above = font;
         }
         largest = font;
@@ -487,6 +492,10 @@ void TreeRenderer::Impl::DrawLine(std::string_view text, float fontSize, FontWei
     ImFont* font = FontFor(px, weight);
     if (!font) {
         return;
+    }
+    // The baked size itself when it is the one for this size (within an eighth of a pixel).
+    if (std::abs(font->FontSize - px) <= 0.5f / bucketsPerPixel) {
+        px = font->FontSize;
     }
     ImVec2 p = P(topLeft);
     dl->AddText(font, px, ImVec2(std::round(p.x), std::round(p.y)), ToImColor(color, alpha), text.data(),
