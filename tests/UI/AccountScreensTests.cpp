@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using namespace Lanternfig::UI;
@@ -422,6 +425,34 @@ TEST_F(AccountTest, AServiceThatCannotBeReachedIsReportedAndTheScreenStays) {
     EXPECT_EQ(run.DialogText(),
               "The data received from the server was corrupt. This might have been a network error, please try again.");
     EXPECT_EQ(run.CurrentName(), "LoginScreen");
+}
+
+// The service this computer runs keeps its accounts in the data folder: when it cannot start there
+// (a full disk; here a file stands where its folder goes), the sign-in says so and what to do, not
+// that a server is out of reach, and signing in again once there is room works.
+TEST_F(AccountTest, AnEmbeddedServiceThatCannotStartSaysWhyAndWhatToDo) {
+    const std::filesystem::path blocked = stores.isolation.Dir() / "service";
+    {
+        std::ofstream file(blocked);
+        file << "not a folder";
+    }
+    AppRun run;
+    StartNewMeasurement(run);
+    SignIn(run, email, secret);
+    ASSERT_TRUE(run.DialogShowing());
+    std::string text = run.DialogText();
+    EXPECT_EQ(text.rfind("The account service of this computer could not start: ", 0), 0u) << text;
+    const std::string advice = "Make room on the disk that holds the data folder (" + stores.isolation.Dir().string() +
+                               "), or make the folder writable, then sign in again.";
+    EXPECT_EQ(text.size() >= advice.size() ? text.substr(text.size() - advice.size()) : text, advice);
+    EXPECT_EQ(run.CurrentName(), "LoginScreen");
+    run.app.Click("ErrorDialog/Box/OK/OKButton");
+    run.app.Step();
+
+    std::filesystem::remove(blocked);
+    SignIn(run, email, secret);
+    EXPECT_FALSE(run.DialogShowing()) << run.DialogText();
+    EXPECT_EQ(run.CurrentName(), "GettingStartedScreen");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Lanternfig/UI/AccountService.h"
+#include "Lanternfig/UI/Helpers/WriteFailureText.h"
 
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Tracer.h"
@@ -8,6 +9,12 @@
 #include <exception>
 
 namespace Lanternfig::UI {
+
+namespace {
+
+constexpr const char* startFailure = "The account service of this computer could not start";
+
+} // namespace
 
 AccountService::AccountService(std::string remoteBaseAddress) : remote(std::move(remoteBaseAddress)) {
     if (!remote.empty() && remote.back() != '/') {
@@ -30,8 +37,13 @@ bool AccountService::Prepare() {
             try {
                 embedded = std::make_unique<Service::LocalService>(Persistence::DataDirectory::File("service"));
                 problem.reset();
+            } catch (const Service::LocalService::StorageError& e) {
+                // Its database lives in the data folder: most often that disk is full.
+                problem = Helpers::WriteFailureText::Compose(startFailure, e.what(), "sign in again");
+                Tracer::LogError(*problem);
+                return false;
             } catch (const std::exception& e) {
-                problem = std::string("The account service of this computer could not start: ") + e.what();
+                problem = std::string(startFailure) + ": " + e.what();
                 Tracer::LogError(*problem);
                 return false;
             }

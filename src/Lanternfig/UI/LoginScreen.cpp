@@ -222,7 +222,13 @@ void LoginScreen::HandleResult(UserHandlingResult outcome) {
     Slideshow* slideshow = Slideshow::Instance();
     if (outcome != UserHandlingResult::Ok) {
         if (slideshow) {
-            slideshow->Error(Locale::GetEndpointError(outcome));
+            // The service this computer runs could not start: say why, not that a server is far.
+            std::optional<std::string> notStarted;
+            if (outcome == UserHandlingResult::ConnectionError && userHandlingPath.empty() && service &&
+                service->IsEmbedded()) {
+                notStarted = service->Problem();
+            }
+            slideshow->Error(notStarted ? *notStarted : Locale::GetEndpointError(outcome));
         }
         emailSent = false;
     } else if (emailSent) {
