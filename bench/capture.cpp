@@ -7,7 +7,7 @@
 //   the application aims for (the drawing of the curve is the screen's and not included).
 // The goal is far below 5 % for both, so that no frame is dropped while measuring. Shown as
 // "percent_of_real_time".
-#include "Lanternfig/SpectrumParser.h"
+#include "Lanternfig/MeasuredCurve.h"
 #include "Lanternfig/WindowAverager.h"
 #include "Vorlen/Input/MultiplatformMicrophone.h"
 #include "Vorlen/Utilities/TimeWindowedAverage.h"
@@ -98,7 +98,7 @@ void AnalyserFrame(benchmark::State& state) {
         share.Begin();
         rta.AddFrame(averager.ForceRead());
         Vorlen::Roomcal::Equalization::Equalizer curve =
-            Lanternfig::SpectrumParser::ParseSpectrum(*rta.Average(), averager.sampleRate, 10.0f, nullptr, &window);
+            Lanternfig::MeasuredCurve::ParseSpectrum(*rta.Average(), averager.sampleRate, 10.0f, nullptr, &window);
         benchmark::DoNotOptimize(curve);
         share.End();
     }

@@ -9,7 +9,7 @@
 #include "Lanternfig/Persistence/CalibrationFile.h"
 #include "Lanternfig/Persistence/DataDirectory.h"
 #include "Lanternfig/Persistence/RecoverableMeasurement.h"
-#include "Lanternfig/SpectrumParser.h"
+#include "Lanternfig/MeasuredCurve.h"
 #include "Lanternfig/WindowAverager.h"
 #include "LayoutArgument.h"
 #include "MeasurementInput.h"
@@ -196,7 +196,7 @@ Capture RunCapture(WavFileMicrophone::Recording recording, const std::string& de
     }
     Capture capture;
     capture.sampleRate = averager.sampleRate;
-    capture.curve = SpectrumParser::ParseSpectrum(*spectrum, averager.sampleRate, startFrequency, calibration);
+    capture.curve = MeasuredCurve::ParseSpectrum(*spectrum, averager.sampleRate, startFrequency, calibration);
     capture.needed = static_cast<long long>(blocks - 1) * hop + blockSize;
     capture.length = microphone->Length();
     return capture;

@@ -29,7 +29,7 @@
 //   transform spreads a dip's neighbours into it, so a capture reads such dips higher than the
 //   simulator's ideal curve, as any real capture would. There only the lower bound is checked.
 #include "Lanternfig/CaptureTimer.h"
-#include "Lanternfig/SpectrumParser.h"
+#include "Lanternfig/MeasuredCurve.h"
 #include "Lanternfig/WindowAverager.h"
 #include "Platform/Audio/SimulatedRoomMicrophone.h"
 #include "Vorlen/Input/MultiplatformMicrophone.h"
@@ -109,7 +109,7 @@ protected:
         EXPECT_EQ(averager.AveragedFrames(), blocks);
         averager.StopAveraging();
         EXPECT_EQ(spectrum.size(), 8192u);
-        return Lanternfig::SpectrumParser::ParseSpectrum(spectrum, averager.sampleRate, 10.0f, nullptr);
+        return Lanternfig::MeasuredCurve::ParseSpectrum(spectrum, averager.sampleRate, 10.0f, nullptr);
     }
 
     // Every band within the tolerance above `twoSidedFrom`, not below the simulator's curve by more

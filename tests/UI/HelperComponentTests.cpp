@@ -16,7 +16,7 @@
 #include "Lanternfig/UI/Helpers/RectTransformExtensions.h"
 #include "Lanternfig/UI/Helpers/ScaleWithScreenWidth.h"
 #include "Lanternfig/UI/Helpers/SliderValueDisplay.h"
-#include "Lanternfig/UI/Helpers/AspectRatioFontSize.h"
+#include "Lanternfig/UI/Helpers/TextSizeByWindowShape.h"
 #include "Lanternfig/UI/Helpers/VariationPoints.h"
 #include "Lanternfig/UI/Helpers/VersionDisplay.h"
 #include "Lanternfig/UI/Helpers/Widgets.h"

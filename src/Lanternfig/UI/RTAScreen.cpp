@@ -4,7 +4,7 @@
 #include "Lanternfig/Language/Locale.h"
 #include "Lanternfig/MicrophoneCalibration.h"
 #include "Lanternfig/Simulation/RoomSimulator.h"
-#include "Lanternfig/SpectrumParser.h"
+#include "Lanternfig/MeasuredCurve.h"
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UI/Helpers/Curve.h"
 #include "Lanternfig/UI/Helpers/NoInputNote.h"
@@ -127,7 +127,7 @@ void RTAScreen::Open(Slide& source, std::optional<Equalizer> referenceCurve) {
 
 Equalizer RTAScreen::ParseSpectrum(std::span<const float> spectrum) {
     GraphWindow window{result->peak, result->dynamicRange};
-    Equalizer curve = SpectrumParser::ParseSpectrum(spectrum, averager.sampleRate, result->startFrequency,
+    Equalizer curve = MeasuredCurve::ParseSpectrum(spectrum, averager.sampleRate, result->startFrequency,
                                                         calibration ? &*calibration : nullptr, &window);
     result->peak = window.peak;
     return curve;

@@ -6,7 +6,7 @@
 //
 // It is also the base of the measurement screen, which inherits its averager, its graph, the
 // microphone set-up on entering and, above all, ParseSpectrum: every stored loudspeaker curve is
-// made by it (SpectrumParser), with the microphone calibration in force.
+// made by it (MeasuredCurve), with the microphone calibration in force.
 //
 // The microphone is the preference "mic" when that device exists now, otherwise the system
 // default. The one-second window runs on the frame loop's time, so it holds the frames of the last
@@ -68,7 +68,7 @@ public:
     // two curves with a reference and one without, and is rebuilt when that number changes.
     void Open(Slide& source, std::optional<Vorlen::Roomcal::Equalization::Equalizer> referenceCurve = std::nullopt);
 
-    // The one conversion from a decibel spectrum of the averager to a curve (SpectrumParser):
+    // The one conversion from a decibel spectrum of the averager to a curve (MeasuredCurve):
     // at the averager's rate, from the graph's start frequency, calibrated; keeps the graph's window
     // on the curve.
     Vorlen::Roomcal::Equalization::Equalizer ParseSpectrum(std::span<const float> spectrum);

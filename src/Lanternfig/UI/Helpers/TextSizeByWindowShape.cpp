@@ -1,4 +1,4 @@
-#include "Lanternfig/UI/Helpers/AspectRatioFontSize.h"
+#include "Lanternfig/UI/Helpers/TextSizeByWindowShape.h"
 
 #include "Platform/Runtime.h"
 #include "Platform/UI/TextLabel.h"

@@ -1,4 +1,4 @@
-#include "Lanternfig/SpectrumParser.h"
+#include "Lanternfig/MeasuredCurve.h"
 
 #include "Vorlen/Roomcal/Equalization/EQGenerator.h"
 #include "Vorlen/Roomcal/Utilities/GraphUtils.h"
@@ -23,7 +23,7 @@ constexpr float highSmoothing = 1.0f / 6.0f;
 
 } // namespace
 
-Equalizer SpectrumParser::ParseSpectrum(std::span<const float> spectrum, int sampleRate, float startFrequency,
+Equalizer MeasuredCurve::ParseSpectrum(std::span<const float> spectrum, int sampleRate, float startFrequency,
                                             const Equalizer* calibration, GraphWindow* window) {
     if (spectrum.size() < 2) {
         throw std::invalid_argument("spectrum: a spectrum to convert has at least two values.");

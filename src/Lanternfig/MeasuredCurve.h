@@ -18,7 +18,7 @@ struct GraphWindow {
     float dynamicRange = 50;
 };
 
-class SpectrumParser {
+class MeasuredCurve {
 public:
     // The end of every curve, Hz.
     static constexpr double endFrequency = 20000;

@@ -1,6 +1,6 @@
 // The spectrum-to-curve conversion: where the curve lies, the pink tilt, the calibration, and how
 // the analyser's graph window follows the curve.
-#include "Lanternfig/SpectrumParser.h"
+#include "Lanternfig/MeasuredCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 using Lanternfig::GraphWindow;
-using Lanternfig::SpectrumParser;
+using Lanternfig::MeasuredCurve;
 using Vorlen::Roomcal::Equalization::Band;
 using Vorlen::Roomcal::Equalization::Equalizer;
 
@@ -25,8 +25,8 @@ std::vector<float> Spectrum(F value) {
     return spectrum;
 }
 
-TEST(SpectrumParser, TheCurveSpansTheStartFrequencyToJustBelow20kHz) {
-    Equalizer curve = SpectrumParser::ParseSpectrum(Spectrum([](double) { return -20.0; }), 48000, 10.0f, nullptr);
+TEST(MeasuredCurve, TheCurveSpansTheStartFrequencyToJustBelow20kHz) {
+    Equalizer curve = MeasuredCurve::ParseSpectrum(Spectrum([](double) { return -20.0; }), 48000, 10.0f, nullptr);
     ASSERT_FALSE(curve.Bands().empty());
     EXPECT_LE(curve.Bands().size(), 2048u);
     EXPECT_GE(curve.Bands().size(), 2040u);
@@ -35,8 +35,8 @@ TEST(SpectrumParser, TheCurveSpansTheStartFrequencyToJustBelow20kHz) {
     EXPECT_GT(curve.EndFrequency(), 19900.0);
 }
 
-TEST(SpectrumParser, AFlatSpectrumRisesThreeDecibelsPerOctave) {
-    Equalizer curve = SpectrumParser::ParseSpectrum(Spectrum([](double) { return -20.0; }), 48000, 10.0f, nullptr);
+TEST(MeasuredCurve, AFlatSpectrumRisesThreeDecibelsPerOctave) {
+    Equalizer curve = MeasuredCurve::ParseSpectrum(Spectrum([](double) { return -20.0; }), 48000, 10.0f, nullptr);
     // Away from the ends, where the smoothing bends the line a little.
     for (double f : {20.0, 50.0, 100.0, 1000.0, 5000.0, 10000.0}) {
         EXPECT_NEAR(curve[f], -20.0 + 3.0 * std::log2(f / 10.0), 0.05) << f << " Hz";
@@ -45,11 +45,11 @@ TEST(SpectrumParser, AFlatSpectrumRisesThreeDecibelsPerOctave) {
     EXPECT_NEAR(curve[10.0], -20.0, 1.0);
 }
 
-TEST(SpectrumParser, ACalibrationIsSubtracted) {
+TEST(MeasuredCurve, ACalibrationIsSubtracted) {
     const std::vector<float> spectrum = Spectrum([](double f) { return 10.0 * std::sin(f / 300.0); });
-    Equalizer plain = SpectrumParser::ParseSpectrum(spectrum, 48000, 10.0f, nullptr);
+    Equalizer plain = MeasuredCurve::ParseSpectrum(spectrum, 48000, 10.0f, nullptr);
     Equalizer oneDb(std::vector<Band>{{1.0, 1.0}, {30000.0, 1.0}}, true);
-    Equalizer calibrated = SpectrumParser::ParseSpectrum(spectrum, 48000, 10.0f, &oneDb);
+    Equalizer calibrated = MeasuredCurve::ParseSpectrum(spectrum, 48000, 10.0f, &oneDb);
     ASSERT_EQ(plain.Bands().size(), calibrated.Bands().size());
     for (std::size_t i = 0; i < plain.Bands().size(); ++i) {
         EXPECT_EQ(calibrated.Bands()[i].Frequency, plain.Bands()[i].Frequency);
@@ -57,7 +57,7 @@ TEST(SpectrumParser, ACalibrationIsSubtracted) {
     }
 }
 
-TEST(SpectrumParser, TheGraphWindowJumpsUpAndFollowsDownOnlyBelowItsMiddle) {
+TEST(MeasuredCurve, TheGraphWindowJumpsUpAndFollowsDownOnlyBelowItsMiddle) {
     struct Case {
         double level; // of the curve after the tilt
         float peakAfter;
@@ -70,17 +70,17 @@ TEST(SpectrumParser, TheGraphWindowJumpsUpAndFollowsDownOnlyBelowItsMiddle) {
         std::vector<float> spectrum =
             Spectrum([&](double f) { return c.level - 3.0 * std::log2(std::max(f, 10.0) / 10.0); });
         GraphWindow window;
-        Equalizer curve = SpectrumParser::ParseSpectrum(spectrum, 48000, 10.0f, nullptr, &window);
+        Equalizer curve = MeasuredCurve::ParseSpectrum(spectrum, 48000, 10.0f, nullptr, &window);
         EXPECT_NEAR(curve.PeakGain(), c.level, 0.2);
         EXPECT_NEAR(window.peak, c.peakAfter, 0.2) << c.level;
         EXPECT_EQ(window.dynamicRange, 50.0f);
     }
 }
 
-TEST(SpectrumParser, RefusesTooShortASpectrumOrNoRate) {
-    EXPECT_THROW(SpectrumParser::ParseSpectrum(std::vector<float>{1.0f}, 48000, 10.0f, nullptr),
+TEST(MeasuredCurve, RefusesTooShortASpectrumOrNoRate) {
+    EXPECT_THROW(MeasuredCurve::ParseSpectrum(std::vector<float>{1.0f}, 48000, 10.0f, nullptr),
                  std::invalid_argument);
-    EXPECT_THROW(SpectrumParser::ParseSpectrum(std::vector<float>(16, 0.0f), 0, 10.0f, nullptr),
+    EXPECT_THROW(MeasuredCurve::ParseSpectrum(std::vector<float>(16, 0.0f), 0, 10.0f, nullptr),
                  std::invalid_argument);
 }
 
