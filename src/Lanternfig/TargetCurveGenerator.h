@@ -65,7 +65,6 @@ public:
     double StopFreq() const { return stopFreq; }
     void SetStopFreq(double value) { stopFreq = value; }
 
-    // Smoothed room curve normalised to 0 dB over the reference range.
     // The two curves exactly as a measurement file held them, when the generator was read from one
     // (none otherwise). Writing the generator again writes these, so that reopening and saving a
     // file changes nothing: bringing single-precision bands to the working grid moves them by a
@@ -77,6 +76,7 @@ public:
     const std::shared_ptr<const StoredCurves>& Stored() const { return stored; }
     void SetStored(std::shared_ptr<const StoredCurves> value) { stored = std::move(value); }
 
+    // Smoothed room curve normalised to 0 dB over the reference range.
     const std::optional<Equalizer>& RoomCurve() const { return roomCurve; }
     void SetRoomCurve(std::optional<Equalizer> value) { roomCurve = std::move(value); }
     // Correction filter normalised to 0 dB over the reference range.
