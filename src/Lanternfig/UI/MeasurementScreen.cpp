@@ -219,7 +219,6 @@ void MeasurementScreen::OnSlideIn() {
     measuring = false;
     startsIn->SetActive(false);
     magic->SetActive(false);
-    noInput->Reset();
     SetUIState(false);
 
     auto prefs = Platform::Services::Preferences();
@@ -532,8 +531,6 @@ void MeasurementScreen::Update() {
             ShowTimer(NumberText::Format(static_cast<std::int64_t>(remaining + 1)));
         }
     }
-    Vorlen::Input::InputDeviceBlockReader* capture = averager.MicrophoneReader();
-    noInput->Update(capture && !capture->Active(), GetRuntime().DeltaTime());
     AnalyserUpdate();
     if (auto signal = Platform::TestSignal::Current()) {
         signal->Update();

@@ -60,9 +60,6 @@ class Toggle;
 
 namespace Lanternfig::UI {
 
-namespace Helpers {
-class NoInputNote;
-}
 class ProgressIndicator;
 class ProgressPanel;
 class VideoSelector;
@@ -121,8 +118,6 @@ public:
     Platform::UI::Button* redoMeasurement;
     Platform::UI::Button* continueButton;
     Platform::UI::Node* magic;
-    // Shown while the averager's microphone captures nothing (a capture would wait for sound forever).
-    std::unique_ptr<Helpers::NoInputNote> noInput;
 
     // --- State ---------------------------------------------------------------------------------
     // The loudspeakers of the measurement in order; none: the layout named by the preference

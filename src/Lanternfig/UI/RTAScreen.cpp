@@ -40,11 +40,11 @@ RTAScreen::RTAScreen(Node& node) : RTAScreen(node, "Real-Time Analyzer", 1) {
     legend->SetActive(false);
 
     // Under the line that names the microphone.
-    analyserNoInput = std::make_unique<Helpers::NoInputNote>(
+    noInput = std::make_unique<Helpers::NoInputNote>(
         *page.body, "No sound arrives from the microphone, so there is no spectrum to show. Check that it is plugged "
                     "in and that no other program holds it, or choose another microphone with Check Microphone on "
                     "the welcome screen.");
-    analyserNoInput->Label().align = TextAlign::Center;
+    noInput->Label().align = TextAlign::Center;
 
     TextLabel& hint = Widgets::Label(*page.body, "Hint",
                                      "The spectrum of the last second, tilted so that pink noise reads flat: a "
@@ -149,15 +149,15 @@ void RTAScreen::EnterAnalyser() {
         texts.ActiveMic() + ": " + (averager.microphoneDevice.empty() ? texts.DefaultMic() : averager.microphoneDevice);
     calibration = MicrophoneCalibration::Get();
     result->SetEnabled(true);
+    if (noInput) {
+        noInput->Reset();
+    }
 }
 
 void RTAScreen::OnSlideIn() {
     LANTERNFIG_TRACE();
     EnterAnalyser();
     ShowReferenceControls();
-    if (analyserNoInput) {
-        analyserNoInput->Reset();
-    }
     if (!demonstration) {
         averager.Enable();
     }
@@ -171,10 +171,17 @@ void RTAScreen::OnSlideOut() {
 }
 
 void RTAScreen::AnalyserUpdate() {
+    if (!demonstration) {
+        averager.Update();
+    }
+    // After the averager's step, which restarts a device that stopped recording.
+    if (noInput) {
+        Vorlen::Input::InputDeviceBlockReader* capture = averager.MicrophoneReader();
+        noInput->Update(capture && !capture->Active(), GetRuntime().DeltaTime());
+    }
     if (demonstration) {
         return;
     }
-    averager.Update();
     if (averager.Enabled()) {
         // A fresh array each time: the window keeps the frames it is given.
         rta.AddFrame(averager.ForceRead());
@@ -193,10 +200,6 @@ void RTAScreen::AnalyserUpdate() {
 
 void RTAScreen::Update() {
     AnalyserUpdate();
-    if (analyserNoInput) {
-        Vorlen::Input::InputDeviceBlockReader* capture = averager.MicrophoneReader();
-        analyserNoInput->Update(capture && !capture->Active(), GetRuntime().DeltaTime());
-    }
 }
 
 void RTAScreen::PrepareDemonstration() {

@@ -87,14 +87,17 @@ protected:
     RTAScreen(Platform::UI::Node& node, std::string title, int curves);
 
     // The analyser's entry steps: the microphone from "mic" (described in `description`), the
-    // calibration in force, the graph on.
+    // calibration in force, the graph on, the no-sound note hidden.
     void EnterAnalyser();
-    // The analyser's per-frame step: the averager delivers what arrived; while it is enabled, the
-    // newest short spectrum joins the display average and curve 0 shows it; the reference is curve
-    // 1.
+    // The analyser's per-frame step: the no-sound note follows the microphone; the averager
+    // delivers what arrived; while it is enabled, the newest short spectrum joins the display
+    // average and curve 0 shows it; the reference is curve 1.
     void AnalyserUpdate();
 
     Helpers::ScreenLayout page;
+    // Shown while the averager's microphone captures nothing; each screen's constructor makes it
+    // with its own wording and place (a capture would wait for sound forever).
+    std::unique_ptr<Helpers::NoInputNote> noInput;
     Platform::UI::Image* background = nullptr;
     Platform::UI::Panel* graphCard = nullptr;
     // Demonstration data stands in for the microphone (screenshots).
@@ -105,8 +108,6 @@ private:
     void ShowReferenceControls();
 
     Platform::UI::Panel* legend = nullptr;
-    // The analyser's own note; the measurement screen has one worded for a capture.
-    std::unique_ptr<Helpers::NoInputNote> analyserNoInput;
 };
 
 } // namespace Lanternfig::UI
