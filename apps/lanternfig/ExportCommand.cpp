@@ -14,6 +14,7 @@
 #include "Vorlen/Errors.h"
 #include "Vorlen/Roomcal/Equalization/PeakingEqualizer.h"
 #include "Vorlen/Utilities/Files.h"
+#include "Vorlen/Utilities/Guid.h"
 #include "Vorlen/Utilities/NumberText.h"
 #include "lanternfig-service/LocalService.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
@@ -30,7 +31,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <thread>
 
@@ -204,13 +204,7 @@ TargetDevice FindTarget(const Process::SortedTargetDeviceList& offered, const st
 }
 
 std::string RandomPassword() {
-    std::random_device source;
-    std::string password;
-    constexpr const char* digits = "0123456789abcdef";
-    for (int i = 0; i < 32; ++i) {
-        password += digits[source() % 16];
-    }
-    return password;
+    return Vorlen::Utilities::Guid::RandomHex(32);
 }
 
 // One line from standard input; on a terminal asked for without echo.

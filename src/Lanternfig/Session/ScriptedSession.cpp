@@ -23,13 +23,13 @@
 #include "Platform/UI/TextLabel.h"
 #include "Platform/UI/Toggle.h"
 #include "Vorlen/Channels/ReferenceChannel.h"
+#include "Vorlen/Utilities/Guid.h"
 #include "Vorlen/Utilities/NumberText.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <random>
 #include <thread>
 
 namespace Lanternfig::Session {
@@ -68,17 +68,6 @@ int CaptureNumber(const std::vector<ReferenceChannel>& channels, int position, b
     return number + (nearField || !twoHere ? 1 : 2);
 }
 
-// A throwaway account's parts: random, never typed in again.
-std::string RandomHex(int digits) {
-    std::random_device source;
-    std::string text;
-    constexpr const char* hex = "0123456789abcdef";
-    for (int i = 0; i < digits; ++i) {
-        text += hex[source() % 16];
-    }
-    return text;
-}
-
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -105,9 +94,9 @@ SessionResult ScriptedSession::Run(const StepReport& stepReport) {
     }
     if (options.password.empty()) {
         // A throwaway account: a new address, so that the first sign-in creates it.
-        options.password = RandomHex(32);
+        options.password = Vorlen::Utilities::Guid::RandomHex(32);
         if (options.account.empty()) {
-            options.account = "session-" + RandomHex(8) + "@localhost";
+            options.account = "session-" + Vorlen::Utilities::Guid::RandomHex(8) + "@localhost";
         }
     } else if (options.account.empty()) {
         options.account = "session@localhost";

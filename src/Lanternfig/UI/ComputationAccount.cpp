@@ -2,12 +2,12 @@
 
 #include "Lanternfig/Tracer.h"
 #include "Lanternfig/UserHandling.h"
+#include "Vorlen/Utilities/Guid.h"
 #include "lanternfig-service/LocalService.h"
 
 #include <stdlib.h>
 
 #include <cerrno>
-#include <random>
 #include <system_error>
 
 namespace Lanternfig::UI {
@@ -16,13 +16,7 @@ namespace {
 
 // 128 random bits as hexadecimal digits: the throwaway account is never typed in.
 std::string RandomPassword() {
-    std::random_device source;
-    std::string text;
-    constexpr const char* digits = "0123456789abcdef";
-    for (int i = 0; i < 32; ++i) {
-        text += digits[source() % 16];
-    }
-    return text;
+    return Vorlen::Utilities::Guid::RandomHex(32);
 }
 
 } // namespace

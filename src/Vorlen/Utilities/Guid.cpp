@@ -37,4 +37,15 @@ std::string Format(const std::array<std::uint8_t, 16>& bytes) {
     return text;
 }
 
+std::string RandomHex(std::size_t digits) {
+    std::random_device source;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(digits);
+    for (std::size_t i = 0; i < digits; ++i) {
+        text += hex[source() % 16];
+    }
+    return text;
+}
+
 } // namespace Vorlen::Utilities::Guid

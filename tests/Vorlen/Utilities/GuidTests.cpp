@@ -50,4 +50,22 @@ TEST(GuidTest, NewGuidsAreVersion4WithRandomBitsEverywhereElse) {
     }
 }
 
+TEST(GuidTest, RandomHexGivesThatManyLowerCaseDigitsDrawnAfresh) {
+    EXPECT_EQ(Guid::RandomHex(0), "");
+    std::set<char> used;
+    std::set<std::string> seen;
+    for (int draw = 0; draw < 64; ++draw) {
+        std::string text = Guid::RandomHex(32);
+        ASSERT_EQ(text.size(), 32u);
+        for (char c : text) {
+            ASSERT_NE(std::string("0123456789abcdef").find(c), std::string::npos) << text;
+            used.insert(c);
+        }
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 64u);
+    // 2048 digits that never showed one of the sixteen would mean a stuck or narrow source.
+    EXPECT_EQ(used.size(), 16u);
+}
+
 } // namespace
