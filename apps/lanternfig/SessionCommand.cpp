@@ -12,6 +12,7 @@
 #include "Platform/Sdl/FontLibrary.h"
 #include "Platform/Services.h"
 #include "Vorlen/Utilities/NumberText.h"
+#include "Vorlen/Utilities/Text.h"
 #include "lanternfig/CommandLine/ArgumentParser.h"
 
 #include <charconv>
@@ -76,15 +77,10 @@ std::vector<std::string> List(const std::string& text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        while (!item.empty() && item.front() == ' ') {
-            item.erase(item.begin());
-        }
-        while (!item.empty() && item.back() == ' ') {
-            item.pop_back();
-        }
+        std::string_view item = Vorlen::Utilities::Text::Trim(std::string_view(text).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!item.empty()) {
-            items.push_back(item);
+            items.emplace_back(item);
         }
         if (comma == std::string::npos) {
             break;
