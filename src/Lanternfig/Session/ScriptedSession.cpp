@@ -311,7 +311,7 @@ void ScriptedSession::Capture(int number, int total) {
         Fail("the measurement screen offers no Start.");
     }
     Press("MeasurementScreen//StartMeasurement");
-    // A capture lasts about 4.4 seconds of audio (after a countdown of 5 when the delay is on).
+    // A capture lasts about 4.6 seconds of audio (after a countdown of 5 when the delay is on).
     const int limit = static_cast<int>(std::ceil(40.0 / options.captureFrameTime));
     const int picture = static_cast<int>(std::ceil(2.2 / options.captureFrameTime));
     bool picturing = result.made == 0;
@@ -577,9 +577,14 @@ std::string ScriptedSession::WhatIsShown() const {
     if (scene.GetErrorDialog().IsShowing()) {
         return Quoted(scene.GetErrorDialog().message->text) + " (in the message dialog)";
     }
+    std::string name = CurrentName();
+    return name.empty() ? name : "the screen " + name + ".";
+}
+
+std::string ScriptedSession::CurrentName() const {
     for (const std::string& name : scene.ScreenNames()) {
         if (scene.Screen(name) == Current()) {
-            return "the screen " + name + ".";
+            return name;
         }
     }
     return {};
@@ -594,9 +599,8 @@ void ScriptedSession::Screenshot(const std::string& name) {
         return;
     }
     ++shots;
-    std::string number = Number(shots);
     std::filesystem::path file =
-        options.screenshotFolder / ((number.size() < 2 ? "0" : "") + number + "-" + name + ".png");
+        options.screenshotFolder / (NumberText::Format(static_cast<std::int64_t>(shots), "00") + "-" + name + ".png");
     user.Screenshot(file);
     result.screenshots.push_back(file);
 }
@@ -607,15 +611,7 @@ void ScriptedSession::Report(SessionStep::Kind kind, const std::string& text, in
     reported.text = text;
     reported.capture = capture;
     reported.captures = captures;
-    for (const std::string& name : scene.ScreenNames()) {
-        if (scene.Screen(name) == Current()) {
-            reported.screen = name;
-            break;
-        }
-    }
-    if (kind == SessionStep::Kind::Share) {
-        reported.screen = "SharePanel";
-    }
+    reported.screen = kind == SessionStep::Kind::Share ? "SharePanel" : CurrentName();
     result.lines.push_back(text);
     if (report) {
         report(reported);

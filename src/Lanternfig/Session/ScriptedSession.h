@@ -96,6 +96,8 @@ private:
     bool Shown(const std::string& path);
     std::string TextOf(const std::string& path);
     UI::Slide* Current() const;
+    // The class name of the screen in front, or empty.
+    std::string CurrentName() const;
     // The screen in front must be `className` (after settling); SessionFailure otherwise.
     void Expect(const std::string& className);
     // Fails the step if the message dialog shows (with its text).

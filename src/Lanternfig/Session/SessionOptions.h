@@ -12,7 +12,7 @@ namespace Lanternfig::Session {
 struct SessionOptions {
     LayoutChoice layout;
     // Seconds of one frame while a capture runs (the simulated room's audio moves by as much), so a
-    // capture of about 4.4 seconds takes 4.4 / captureFrameTime frames.
+    // capture of about 4.6 seconds takes 4.6 / captureFrameTime frames.
     float captureFrameTime = 1.0f / 30;
     // Seconds of one frame elsewhere (slides, waiting for the service).
     float screenFrameTime = 1.0f / 60;
