@@ -28,10 +28,7 @@ void HeadlessUser::ScrollTo(const std::string& path) {
     if (!node.ActiveInHierarchy()) {
         throw std::logic_error(path + " is not shown");
     }
-    UI::ScrollView* view = nullptr;
-    for (UI::Node* up = node.Parent(); up && !view; up = up->Parent()) {
-        view = dynamic_cast<UI::ScrollView*>(up);
-    }
+    UI::ScrollView* view = UI::ScrollView::Enclosing(node.Parent());
     if (!view) {
         return;
     }

@@ -35,16 +35,6 @@ SDL_Keycode KeycodeOf(Key key) {
     throw std::invalid_argument("a key the window does not know");
 }
 
-// The scrolling body a node lies in, if any.
-UI::ScrollView* ScrollViewAround(UI::Node& node) {
-    for (UI::Node* n = node.Parent(); n; n = n->Parent()) {
-        if (auto* view = dynamic_cast<UI::ScrollView*>(n)) {
-            return view;
-        }
-    }
-    return nullptr;
-}
-
 // Inside the view from top to bottom; a node taller than the view is in view when it covers the
 // view's middle.
 bool InView(const UI::Rect& node, const UI::Rect& view) {
@@ -111,7 +101,7 @@ void WindowUser::ScrollTo(const std::string& path) {
     if (!node.ActiveInHierarchy()) {
         throw std::logic_error(path + " is not shown");
     }
-    UI::ScrollView* view = ScrollViewAround(node);
+    UI::ScrollView* view = UI::ScrollView::Enclosing(node.Parent());
     if (!view) {
         return;
     }

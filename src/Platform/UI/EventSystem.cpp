@@ -10,19 +10,6 @@
 
 namespace Platform::UI {
 
-namespace {
-
-ScrollView* EnclosingScrollView(Node* node) {
-    for (Node* n = node; n; n = n->Parent()) {
-        if (auto* view = dynamic_cast<ScrollView*>(n)) {
-            return view;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 void EventSystem::SetSelected(Node* node) {
     if (node == selected) {
         return;
@@ -118,7 +105,7 @@ void EventSystem::PointerMove(Vec2 position) {
         // A press on a control inside a scroll view becomes a scroll once it moves far enough;
         // sliders keep their own drags.
         if (dragStarted && !dynamic_cast<Slider*>(pressed)) {
-            ScrollView* view = EnclosingScrollView(pressed);
+            ScrollView* view = ScrollView::Enclosing(pressed);
             if (view && view != pressed) {
                 Node* old = pressed;
                 pressed = nullptr;

@@ -7,6 +7,15 @@
 
 namespace Platform::UI {
 
+ScrollView* ScrollView::Enclosing(Node* node) {
+    for (Node* n = node; n; n = n->Parent()) {
+        if (auto* view = dynamic_cast<ScrollView*>(n)) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
 ScrollView::ScrollView(std::string name) : Node(std::move(name)) {
     raycastTarget = true;
     content = &Add<Panel>("Content");

@@ -13,6 +13,9 @@ public:
     explicit ScrollView(std::string name);
     NodeKind Kind() const override { return NodeKind::ScrollView; }
 
+    // The nearest scroll view from `node` up through its parents (`node` itself included), or null.
+    static ScrollView* Enclosing(Node* node);
+
     Panel& Content() const { return *content; }
 
     // How far the content is scrolled down, canvas units, 0 to MaxScroll().
